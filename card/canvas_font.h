@@ -1,0 +1,47 @@
+// The canvas font: how a stored font record becomes a Qt font, and the rules
+// a single field write follows. Kept apart from the surface so the rules can
+// be checked without drawing anything.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <variant>
+
+#include "card/surface.h"
+
+namespace card {
+
+// The face every card text asks for. It always resolves to an installed face
+// that shows Chinese text (see resolveFaceName).
+inline const QString kSongFace = QStringLiteral("宋体");
+
+// Bytes the name takes in the tool's double-byte code page: one per ASCII
+// character, two per other character.
+int gbkByteCount(const QString& text);
+
+// The record a canvas starts from when it has none: the platform's default
+// user-interface font, upright, regular and unrotated.
+FontRecord defaultFontRecord();
+
+// Applies one field write to the record, with the stored-value rules: an empty
+// face or one of 32 bytes or more becomes "宋体", a negative size 0, any
+// non-zero bold/italic/strike-out/underline on, the angle is taken modulo 3600.
+void applyFontField(FontRecord& record, FontField field, const std::variant<int, QString>& value);
+
+// The installed family that stands for a face name. "宋体" goes through a fixed
+// list (an installed 宋体 / SimSun, then Noto Serif CJK SC, then AR PL UMing),
+// so it is the same on every machine that ran the set-up; other names pass
+// through unchanged. Needs a QGuiApplication; without one, names pass through.
+QString resolveFaceName(const QString& face);
+
+// Em height in pixels for a point size: round(size × dpi ÷ 72).
+int emHeightPixels(int points, double dpi);
+
+// The vertical logical dpi of the primary screen, 96 without one.
+double screenVerticalDpi();
+
+// The Qt font for a record (rotation is applied when drawing, not here).
+QFont buildFont(const FontRecord& record, double dpi);
+
+}  // namespace card
