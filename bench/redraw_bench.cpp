@@ -1,0 +1,180 @@
+// Timings of what one keystroke costs: `drawCard`'s composition on the hidden
+// card canvas plus the copy to the visible one, with the default photo and
+// with JPEG photos of 0.3, 12 and 24 megapixels (baseline and progressive),
+// for an unchanged photo and for the first redraw after the photo changed.
+// Also the BMP export, the loading of each carried picture, and
+// `djpeg -scale 1/8` on the same JPEG files as the yardstick for a fresh decode.
+//
+// Run (Release build):
+//   build/perf/bench/tessivanev_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "bench_jpegs.h"
+#include "card/card_composer.h"
+#include "card/surface.h"
+#include "pictures/assets.h"
+#include "pictures/picture.h"
+
+extern char** environ;
+
+namespace {
+
+struct PhotoSize {
+    const char* label;
+    int width;
+    int height;
+};
+
+constexpr std::array<PhotoSize, 3> kPhotoSizes = {{
+    {"0.3MP", 640, 480},
+    {"12MP", 4000, 3000},
+    {"24MP", 6000, 4000},
+}};
+
+bench::JpegMode modeOf(std::int64_t arg) { return arg != 0 ? bench::JpegMode::Progressive : bench::JpegMode::Baseline; }
+
+std::string photoLabel(const benchmark::State& state) {
+    return std::string(kPhotoSizes[size_t(state.range(0))].label) + (state.range(1) != 0 ? " progressive" : " baseline");
+}
+
+std::string photoPath(const benchmark::State& state, int variant) {
+    const PhotoSize& size = kPhotoSizes[size_t(state.range(0))];
+    return bench::benchJpeg(size.width, size.height, modeOf(state.range(1)), variant);
+}
+
+// `drawCard` as the window runs it: compose on the hidden canvas, copy to the
+// visible one. The name alternates as it does while someone types.
+class Window {
+public:
+    void redraw(const QString& photo, std::int64_t keystroke) {
+        inputs_.photoPath = photo;
+        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
+        card::composeCard(offscreen_, inputs_, date_);
+        offscreen_.copyTo(visible_);
+    }
+    const card::Surface& offscreen() const { return offscreen_; }
+
+private:
+    card::Surface offscreen_{400, 280, card::DrawingState::cardCanvas()};
+    card::Surface visible_{400, 280, card::DrawingState::cardCanvas()};
+    card::CardInputs inputs_{0, QString(), QString(), QStringLiteral("男"), QStringLiteral("30")};
+    card::CardDate date_{2025, 1, 9};
+};
+
+void keystrokeRedrawDefaultPhoto(benchmark::State& state) {
+    Window window;
+    std::int64_t keystroke = 0;
+    window.redraw(QString(), keystroke);
+    for (auto _ : state) window.redraw(QString(), ++keystroke);
+}
+BENCHMARK(keystrokeRedrawDefaultPhoto)->Name("keystroke redraw/default photo")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void keystrokeRedrawUnchangedPhoto(benchmark::State& state) {
+    const QString photo = QString::fromStdString(photoPath(state, 0));
+    state.SetLabel(photoLabel(state));
+    Window window;
+    std::int64_t keystroke = 0;
+    window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
+    for (auto _ : state) window.redraw(photo, ++keystroke);
+}
+BENCHMARK(keystrokeRedrawUnchangedPhoto)
+    ->Name("keystroke redraw/unchanged photo")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Two files with different bytes and the same decoding work, drawn in turn:
+// every redraw is the first one after the photo changed.
+void firstRedrawAfterPhotoChange(benchmark::State& state) {
+    const std::array<QString, 2> photos = {QString::fromStdString(photoPath(state, 0)),
+                                           QString::fromStdString(photoPath(state, 1))};
+    state.SetLabel(photoLabel(state));
+    Window window;
+    std::int64_t keystroke = 0;
+    window.redraw(photos[1], keystroke);
+    for (auto _ : state) {
+        ++keystroke;
+        window.redraw(photos[size_t(keystroke & 1)], keystroke);
+    }
+}
+BENCHMARK(firstRedrawAfterPhotoChange)
+    ->Name("first redraw after photo change")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The yardstick: libjpeg's own command-line decoder at 1/8 scale, a whole
+// process per run as someone would time it from the shell.
+void djpegOneEighth(benchmark::State& state) {
+    const std::string photo = photoPath(state, 0);
+    state.SetLabel(photoLabel(state));
+    std::string program = "djpeg", scale = "-scale", eighth = "1/8", out = "-outfile", devNull = "/dev/null";
+    std::string path = photo;
+    char* argv[] = {program.data(), scale.data(), eighth.data(), out.data(), devNull.data(), path.data(), nullptr};
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("djpeg could not be started (libjpeg-turbo-progs)");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("djpeg failed");
+            break;
+        }
+    }
+}
+BENCHMARK(djpegOneEighth)
+    ->Name("djpeg -scale 1/8")
+    ->ArgsProduct({{2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void exportBmp(benchmark::State& state) {
+    Window window;
+    window.redraw(QString(), 0);
+    for (auto _ : state) {
+        auto bytes = window.offscreen().getPicture();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(exportBmp)->Name("BMP export")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Template 1 to 4; 0 stands for the default photo.
+void loadCarriedPicture(benchmark::State& state) {
+    const int number = int(state.range(0));
+    const std::span<const std::uint8_t> bytes = number == 0 ? pictures::defaultPhoto() : pictures::templatePicture(number);
+    state.SetLabel(number == 0 ? "default photo" : "template " + std::to_string(number));
+    for (auto _ : state) {
+        const pictures::PictureHandle handle = pictures::loadPicture(bytes.data(), std::int64_t(bytes.size()));
+        if (handle == 0) {
+            state.SkipWithError("the carried picture did not load");
+            break;
+        }
+        pictures::unloadPicture(handle);
+    }
+}
+BENCHMARK(loadCarriedPicture)->Name("loadPicture carried")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // fonts for the card's texts
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
