@@ -14,21 +14,22 @@ class PictureSource;
 std::optional<PictureKind> detectPictureFormat(Bytes data) noexcept;
 
 DecodeResult decodeBmp(Bytes data) noexcept;
-DecodeResult decodeJpeg(Bytes data) noexcept;
+DecodeResult decodeJpeg(Bytes data, DrawSizeHint hint = {}) noexcept;
 // The same two decoders pulling their data from a file or memory in chunks
 // (picture_source.h), so a photo on disk need not be read whole first.
 DecodeResult decodeBmp(PictureSource& source) noexcept;
-DecodeResult decodeJpeg(PictureSource& source) noexcept;
+DecodeResult decodeJpeg(PictureSource& source, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeGif(Bytes data) noexcept;
 DecodeResult decodeIcon(Bytes data) noexcept;  // icons and cursors
 DecodeResult decodePcx(Bytes data) noexcept;   // Pcx8 and Pcx1
 
 // Detects and decodes in one step; what loadPicture uses before registering.
-DecodeResult decodePicture(Bytes data) noexcept;
+// The hint reaches the JPEG decoder only.
+DecodeResult decodePicture(Bytes data, DrawSizeHint hint = {}) noexcept;
 
 // The same for a file: the first six bytes are read to detect the format, the
 // file is closed and opened again for the decoder. An empty path, a folder or
 // a file that cannot be opened gives FailureKind::Unreadable.
-DecodeResult decodePictureFile(const std::string& path) noexcept;
+DecodeResult decodePictureFile(const std::string& path, DrawSizeHint hint = {}) noexcept;
 
 }  // namespace pictures
