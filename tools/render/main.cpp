@@ -12,8 +12,11 @@
 #include <optional>
 #include <unistd.h>
 
+#include "card/card_layout.h"
 #include "card_batch.h"
-#include "card_job.h"
+#include "card_renderer.h"
+#include "files/write_file.h"
+#include "job_fields.h"
 
 namespace {
 
@@ -163,15 +166,15 @@ int renderOne(const Arguments& args) {
         }
     }
     render::CardJob job;
-    const auto number = render::parseTemplateNumber(get("template"));
-    if (!number) {
-        printError(QStringLiteral("--template \"%1\" is not 1 to 4").arg(get("template")));
+    const auto index = render::parseTemplateNumber(get("template"));
+    if (!index) {
+        printError(QStringLiteral("--template \"%1\" is not 1 to %2").arg(get("template")).arg(card::kTemplateCount));
         return kExitUsage;
     }
-    job.templateNumber = *number;
-    job.sex = get("sex");
-    if (!render::isSexItem(job.sex)) {
-        printError(QStringLiteral("--sex \"%1\" is not one of %2").arg(job.sex, render::sexItemsText()));
+    job.inputs.templateIndex = *index;
+    job.inputs.sex = get("sex");
+    if (!render::isSexItem(job.inputs.sex)) {
+        printError(QStringLiteral("--sex \"%1\" is not one of %2").arg(job.inputs.sex, render::sexItemsText()));
         return kExitUsage;
     }
     job.date = card::CardDate::today();
@@ -183,11 +186,11 @@ int renderOne(const Arguments& args) {
         }
         job.date = *date;
     }
-    job.name = get("name");
-    job.age = get("age");
+    job.inputs.name = get("name");
+    job.inputs.age = get("age");
     if (args.values.count(QStringLiteral("photo"))) {
         if (const QString photo = card::trimPhotoPath(get("photo")); !photo.isEmpty())
-            job.photoPath = QFileInfo(photo).absoluteFilePath();
+            job.inputs.photoPath = QFileInfo(photo).absoluteFilePath();
     }
     job.outputPath = get("output");
     if (job.outputPath.isEmpty()) {
@@ -200,7 +203,7 @@ int renderOne(const Arguments& args) {
         printError(problem);
         return kExitFailed;
     }
-    render::syncFolder(QFileInfo(job.outputPath).absolutePath());
+    files::syncFolder(QFileInfo(job.outputPath).absolutePath());
     return kExitOk;
 }
 
@@ -226,7 +229,7 @@ int renderList(const Arguments& args) {
     const render::BatchResult result = render::renderBatch(args.values.at(QStringLiteral("csv")), outDir, report);
     bar.clear();
     if (result.unusable) return kExitFailed;
-    render::syncFolder(outDir);
+    files::syncFolder(outDir);
     std::printf("%d of %d cards written to %s; %d rows failed\n", result.written, result.rows,
                 outDir.toLocal8Bit().constData(), result.rows - result.written);
     return result.allSucceeded() ? kExitOk : kExitFailed;
