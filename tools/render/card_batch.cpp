@@ -10,7 +10,6 @@
 #include "card/card_layout.h"
 #include "card_renderer.h"
 #include "csv_table.h"
-#include "files/write_file.h"
 #include "job_fields.h"
 
 namespace render {
