@@ -1,7 +1,8 @@
 // The card's layout: its size, where the photo and each text go, the text's
 // font and colour, and the two lists the inputs are chosen from. Everything
-// that draws, checks or measures a card takes these from here; the carried
-// templates (pictures/assets/) are drawn to match them.
+// that draws a card or reads its inputs takes these from here; the carried
+// templates (pictures/assets/) are drawn to match them. The tests keep their
+// own copies of the numbers, so that a change here shows as a failure.
 #pragma once
 
 #include <QPoint>
