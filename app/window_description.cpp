@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "app/handlers.h"
+#include "card/card_layout.h"
 
 namespace app {
 
@@ -84,15 +85,12 @@ WindowDesc makeMainWindow() {
     d.units.push_back(withText(control(UnitKind::EditBox, u"编辑框2", u"外形框1", QRect(44, 31, 92, 20)),
                                u"tessivanev.cn"));
     d.units.push_back(caption(u"标签2", QRect(139, 31, 40, 20), u"性别：", false));
-    d.units.push_back(list(u"组合框1", QRect(174, 31, 56, 20), {QStringLiteral("男"), QStringLiteral("女"),
-                                                               QStringLiteral("保密")}));
+    d.units.push_back(list(u"组合框1", QRect(174, 31, 56, 20), card::sexItems()));
     d.units.push_back(caption(u"标签3", QRect(237, 31, 48, 20), u"年龄：", false));
     d.units.push_back(control(UnitKind::EditBox, u"编辑框3", u"外形框1", QRect(272, 31, 56, 20)));
     d.units.push_back(withText(control(UnitKind::Button, u"按钮2", u"外形框1", QRect(336, 31, 64, 22)), u"制作"));
     d.units.push_back(control(UnitKind::CommonDlg, u"通用对话框1", u"外形框1", QRect(240, 8, 24, 24)));
-    d.units.push_back(list(u"组合框2", QRect(44, 56, 186, 20),
-                           {QStringLiteral("灌水证(蓝色)"), QStringLiteral("灌水证(紫色)"),
-                            QStringLiteral("灌水证(绿色)"), QStringLiteral("忽悠证")}));
+    d.units.push_back(list(u"组合框2", QRect(44, 56, 186, 20), card::templateItems()));
 
     d.bindings = {
         {QString(), Event::Created, QStringLiteral("onWindowCreated")},

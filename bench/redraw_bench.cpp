@@ -23,6 +23,7 @@
 
 #include "bench_jpegs.h"
 #include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "card/surface.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
@@ -67,9 +68,9 @@ public:
     const card::Surface& offscreen() const { return offscreen_; }
 
 private:
-    card::Surface offscreen_{400, 280, card::DrawingState::cardCanvas()};
-    card::Surface visible_{400, 280, card::DrawingState::cardCanvas()};
-    card::CardInputs inputs_{0, QString(), QString(), QStringLiteral("男"), QStringLiteral("30")};
+    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
+    card::Surface visible_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
+    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
     card::CardDate date_{2025, 1, 9};
 };
 

@@ -8,10 +8,9 @@
 
 namespace card {
 
-// A 54-byte header (file header plus the 40-byte information header) and the
-// rows bottom-up, each pixel blue, green, red, each row padded to a multiple
-// of 4 bytes. Resolution and colour-count fields are 0. Empty for a null
+// pictures::encodeBmp24 for a QImage, with the resolution fields 0, as the
+// card is saved (336054 bytes for the 400 × 280 card). Empty for a null
 // picture.
-std::vector<std::uint8_t> encodeBmp24(const QImage& picture);
+std::vector<std::uint8_t> encodeBmp24(const QImage& picture, std::uint32_t pixelsPerMetre = 0);
 
 }  // namespace card

@@ -10,7 +10,7 @@
 namespace card {
 
 struct CardInputs {
-    int templateIndex = 0;  // zero-based list index of the template choice
+    int templateIndex = 0;  // the template list's index, from 0 (see card_layout.h)
     QString photoPath;      // as typed, untrimmed
     QString name;
     QString sex;
@@ -24,10 +24,17 @@ struct CardDate {
     static CardDate today();  // the local date, read once
 };
 
-enum class ComposeResult { Done, TemplateOutOfRange };
+// What composeCard drew. Apart from TemplateOutOfRange the whole card was
+// drawn, and the value says what became of the photo.
+enum class ComposeResult {
+    PhotoLoaded,         // the named file loaded and fills the photo area
+    DefaultPhoto,        // no name, or one that names nothing: the carried placeholder
+    PhotoNotAPicture,    // the name matches something that does not load: the template shows
+    TemplateOutOfRange,  // no template for the index: only the white fill was drawn
+};
 
-// Clears the surface, then (when the template index is 0..3) draws the whole
-// card on it. On TemplateOutOfRange only the white fill has been drawn.
+// Clears the surface, then (when the template index is one of the list's)
+// draws the whole card on it.
 ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date);
 
 // Removes ASCII spaces and full-width spaces (U+3000) at both ends, nothing else.

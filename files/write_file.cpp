@@ -1,40 +1,115 @@
 #include "files/write_file.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
 
-#include <algorithm>
-#include <limits>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace files {
 
-WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts) {
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Removes the hidden file when the write does not reach its end.
+class PartialFile {
+public:
+    explicit PartialFile(QByteArray name, int fd) : name_(std::move(name)), fd_(fd) {}
+    ~PartialFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!name_.isEmpty()) ::unlink(name_.constData());
+    }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    int fd() const { return fd_; }
+    const QByteArray& name() const { return name_; }
+    // Closes the file; on success the name is left for the rename.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+    void keep() { name_.clear(); }
+
+private:
+    QByteArray name_;
+    int fd_;
+};
+
+// A fresh hidden name beside `target`; O_EXCL never reuses a file someone
+// else made. Returns the descriptor, or -1 with errno set.
+int createHidden(const QFileInfo& target, QByteArray& name) {
+    static unsigned counter = 0;
+    const QByteArray stem = QFile::encodeName(target.absolutePath()) + "/." + QFile::encodeName(target.fileName()) +
+                            ".tmp-" + QByteArray::number(qint64(::getpid())) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + QByteArray::number(++counter);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts, WriteMode mode) {
     if (path.isEmpty())
         return {false, QStringLiteral("没有文件名")};
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
+    QFileInfo target(path);
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth) target = QFileInfo(target.symLinkTarget());
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    struct stat existing {};
+    const bool replacing = ::stat(finalName.constData(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        return {false, QStringLiteral("Filename refers to a directory")};
+    if (replacing && ::access(finalName.constData(), W_OK) != 0)
+        return {false, QStringLiteral("Existing file %1 is not writable").arg(path)};
 
-    for (const auto part : parts) {
-        std::size_t done = 0;
-        while (done < part.size()) {
-            // QIODevice::write takes a qint64 length; write in pieces that fit.
-            const std::size_t piece = std::min<std::size_t>(part.size() - done, std::numeric_limits<int>::max());
-            const qint64 written = file.write(reinterpret_cast<const char*>(part.data() + done),
-                                              static_cast<qint64>(piece));
-            if (written <= 0) {
-                const QString reason = file.errorString();
-                file.cancelWriting();
-                return {false, reason};
-            }
-            done += static_cast<std::size_t>(written);
-        }
-    }
-    // commit() flushes, syncs and renames over `path`; on failure it removes
-    // the temporary file and leaves `path` alone.
-    if (!file.commit())
-        return {false, file.errorString()};
+    QByteArray hiddenName;
+    const int fd = createHidden(target, hiddenName);
+    if (fd < 0) return {false, systemReason(errno)};
+    PartialFile partial(hiddenName, fd);
+
+    // A replaced file keeps its permissions, and its owner can still write it.
+    if (replacing && S_ISREG(existing.st_mode)) ::fchmod(fd, static_cast<mode_t>((existing.st_mode & 07777u) | S_IWUSR));
+
+    for (const auto part : parts)
+        if (!writeAll(fd, part)) return {false, systemReason(errno)};
+    if (mode == WriteMode::Synced && ::fsync(fd) != 0) return {false, systemReason(errno)};
+    if (partial.close() != 0) return {false, systemReason(errno)};
+    if (::rename(partial.name().constData(), finalName.constData()) != 0) return {false, systemReason(errno)};
+    partial.keep();
     return {true, {}};
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 }  // namespace files

@@ -1,5 +1,6 @@
 // Writing a whole file at once, so that a file is either replaced completely
-// or left exactly as it was.
+// or left exactly as it was. The one way the project writes a file it makes:
+// the window's "制作", tessivanev-render and the artwork tools.
 #pragma once
 
 #include <QString>
@@ -15,11 +16,26 @@ struct WriteResult {
     QString reason;  // why it failed, for the user; empty on success
 };
 
+enum class WriteMode {
+    // The new contents are flushed to disk before they replace the old ones.
+    Synced,
+    // No flush per file: for a batch of many files, which calls syncFolder
+    // once when the whole batch is written.
+    Batch,
+};
+
 // Writes the parts, in order, as the whole new contents of `path`. The bytes
-// go to a temporary file in the same folder that replaces `path` only once
-// every byte is written and flushed; on any failure the temporary file is
-// removed and an existing `path` keeps its old contents. An empty path
-// touches nothing.
-WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts);
+// go to a new hidden file in the same folder (".NAME.tmp-…") that is renamed
+// over `path` only once every byte is written; on any failure the hidden
+// file is removed and an existing `path` keeps its old contents. A link is
+// followed: the file it names is replaced. A replaced file keeps its
+// permissions (its owner can write it); a new one gets 0666 less the umask.
+// An empty path touches nothing.
+WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts,
+                      WriteMode mode = WriteMode::Synced);
+
+// Asks the file system holding `folder` to put everything written so far on
+// disk: the one flush at the end of a batch of WriteMode::Batch files.
+void syncFolder(const QString& folder);
 
 }  // namespace files

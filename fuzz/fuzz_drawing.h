@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "card/card_layout.h"
 #include "card/surface.h"
 #include "pictures/limits.h"
 #include "pictures/picture.h"
@@ -79,12 +80,13 @@ inline void drawAndUnload(pictures::PictureHandle handle) {
     checkPicture(*picture);
 
     if (std::int64_t{picture->width} * picture->height <= kDrawnPixelLimit) {
-        card::Surface surface(400, 280, card::DrawingState::cardCanvas());
+        card::Surface surface(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
+        const QRect& area = card::kPhotoArea;
         surface.drawPicture(handle, 0, 0);
         surface.setSmoothStretching(true);
-        surface.drawPicture(handle, 324, 15, 60, 65);
+        surface.drawPicture(handle, area.left(), area.top(), area.width(), area.height());
         surface.setSmoothStretching(false);
-        surface.drawPicture(handle, 324, 15, 60, 65);
+        surface.drawPicture(handle, area.left(), area.top(), area.width(), area.height());
     }
 
     pictures::unloadPicture(handle);

@@ -49,7 +49,7 @@ protected:
 
     static QImage compose(const CardInputs& inputs, const CardDate& date = kDate) {
         Surface surface(400, 280, DrawingState::cardCanvas());
-        EXPECT_EQ(card::composeCard(surface, inputs, date), ComposeResult::Done);
+        EXPECT_NE(card::composeCard(surface, inputs, date), ComposeResult::TemplateOutOfRange);
         return surface.memoryPicture();
     }
 
@@ -136,6 +136,26 @@ TEST_F(ComposeCard, TrimmedPathsChooseBetweenTheFileAndTheDefaultPhoto) {
     for (const Case& c : cases) {
         const QRgb centre = compose(withPhoto(c.path)).pixel(kPhotoBox.center()) & 0xFFFFFFu;
         EXPECT_EQ(centre, c.loadsPhoto ? kRed : defaultPhotoCentre) << c.name;
+    }
+}
+
+TEST_F(ComposeCard, ReportsWhatBecameOfThePhoto) {
+    const struct {
+        const char* path;
+        ComposeResult want;
+    } cases[] = {
+        {"", ComposeResult::DefaultPhoto},
+        {" \u3000", ComposeResult::DefaultPhoto},
+        {"nothing.bmp", ComposeResult::DefaultPhoto},
+        {"photo.bmp", ComposeResult::PhotoLoaded},
+        {" photo.bmp\u3000", ComposeResult::PhotoLoaded},
+        {"notes.txt", ComposeResult::PhotoNotAPicture},
+        {"folder", ComposeResult::PhotoNotAPicture},
+        {"pho*.bmp", ComposeResult::PhotoNotAPicture},  // the pattern matches, the name itself is no file
+    };
+    for (const auto& c : cases) {
+        Surface surface(400, 280, DrawingState::cardCanvas());
+        EXPECT_EQ(card::composeCard(surface, withPhoto(QString::fromUtf8(c.path)), kDate), c.want) << c.path;
     }
 }
 

@@ -24,14 +24,17 @@
 #include <cstdio>
 #include <numbers>
 
-#include "bmp_file.h"
+#include "card/bmp_export.h"
+#include "card/card_layout.h"
+#include "files/write_file.h"
+#include "pictures/bmp_encoder.h"
 #include "printed_text.h"
 
 namespace artwork {
 namespace {
 
-constexpr int kCardWidth = 400;
-constexpr int kCardHeight = 280;
+using card::kCardHeight;
+using card::kCardWidth;
 
 const QString kSerif = QStringLiteral("Noto Serif CJK SC");
 const QString kSans = QStringLiteral("Noto Sans CJK SC");
@@ -456,10 +459,13 @@ QImage windowIcon() {
     return icon;
 }
 
+// The carried pictures record 72 dots per inch; the card saves record none.
 bool writeBmp(const QDir& folder, const char* name, const QImage& picture) {
     const QString path = folder.filePath(QString::fromLatin1(name));
-    if (writeFile(path, bmpFileImage(picture))) return true;
-    std::fprintf(stderr, "card-artwork: cannot write %s\n", qPrintable(path));
+    const std::vector<std::uint8_t> bytes = card::encodeBmp24(picture, pictures::kPixelsPerMetreAt72Dpi);
+    const files::WriteResult result = files::writeFile(path, {bytes});
+    if (result.ok) return true;
+    std::fprintf(stderr, "card-artwork: cannot write %s: %s\n", qPrintable(path), qPrintable(result.reason));
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "card/surface.h"
 
 int main(int argc, char** argv) {
@@ -23,16 +24,16 @@ int main(int argc, char** argv) {
     card::CardInputs inputs;
     inputs.photoPath.clear();  // no photo file: the default photo
     inputs.name = QStringLiteral("张三");
-    inputs.sex = QStringLiteral("男");
+    inputs.sex = card::sexItems().front();
     inputs.age = QStringLiteral("25");
     const card::CardDate date{2025, 1, 9};
 
     bool written = true;
-    for (int index = 0; index < 4; ++index) {
+    for (int index = 0; index < card::kTemplateCount; ++index) {
         inputs.templateIndex = index;
-        card::Surface surface(400, 280, card::DrawingState::cardCanvas());
+        card::Surface surface(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
         const QString path = folder.filePath(QStringLiteral("card-%1.png").arg(index + 1));
-        if (card::composeCard(surface, inputs, date) != card::ComposeResult::Done ||
+        if (card::composeCard(surface, inputs, date) != card::ComposeResult::DefaultPhoto ||
             !surface.memoryPicture().save(path, "PNG")) {
             std::fprintf(stderr, "card-samples: cannot make %s\n", qPrintable(path));
             written = false;

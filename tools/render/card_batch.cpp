@@ -7,8 +7,10 @@
 
 #include <array>
 
-#include "card_job.h"
+#include "card/card_layout.h"
+#include "card_renderer.h"
 #include "csv_table.h"
+#include "job_fields.h"
 
 namespace render {
 
@@ -113,14 +115,14 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
 
             CardJob job;
             if (const QString text = value(Template); !text.trimmed().isEmpty()) {
-                const auto number = parseTemplateNumber(text);
-                if (!number) return QStringLiteral("template \"%1\" is not 1 to 4").arg(text);
-                job.templateNumber = *number;
+                const auto index = parseTemplateNumber(text);
+                if (!index) return QStringLiteral("template \"%1\" is not 1 to %2").arg(text).arg(card::kTemplateCount);
+                job.inputs.templateIndex = *index;
             }
-            job.sex = QStringLiteral("男");
+            job.inputs.sex = card::sexItems().front();
             if (const QString text = value(Sex).trimmed(); !text.isEmpty()) {
                 if (!isSexItem(text)) return QStringLiteral("sex \"%1\" is not one of %2").arg(text, sexItemsText());
-                job.sex = text;
+                job.inputs.sex = text;
             }
             job.date = today;
             if (const QString text = value(Date); !text.trimmed().isEmpty()) {
@@ -128,10 +130,10 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
                 if (!date) return QStringLiteral("date \"%1\" is not a YYYY-MM-DD date").arg(text);
                 job.date = *date;
             }
-            job.name = value(Name);
-            job.age = value(Age);
+            job.inputs.name = value(Name);
+            job.inputs.age = value(Age);
             if (const QString photo = card::trimPhotoPath(value(Photo)); !photo.isEmpty())
-                job.photoPath = listFolder.absoluteFilePath(photo);
+                job.inputs.photoPath = listFolder.absoluteFilePath(photo);
             job.outputPath = out.filePath(name);
             return renderer.render(job);
         }();

@@ -12,8 +12,11 @@
 #include <optional>
 #include <unistd.h>
 
+#include "card/card_layout.h"
 #include "card_batch.h"
-#include "card_job.h"
+#include "card_renderer.h"
+#include "files/write_file.h"
+#include "job_fields.h"
 
 namespace {
 
@@ -21,22 +24,23 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // a card (or a row of the list) could not be made
 constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-const char kHelp[] = R"(Usage:
+// The card's size, the lists and the photo area come from the card layout.
+const char16_t kHelp[] = uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
                     [--photo PATH] [--date YYYY-MM-DD] -o FILE
   tessivanev-render --csv FILE --out-dir DIR
   tessivanev-render --help
 
-Makes the same 400 x 280 card as the Tessivanev window, without a window.
+Makes the same %1 x %2 card as the Tessivanev window, without a window.
 
 One card:
-  --template N       card design 1 to 4, in the order of the window's list:
-                     1 灌水证(蓝色), 2 灌水证(紫色), 3 灌水证(绿色), 4 忽悠证
+  --template N       card design 1 to %3, in the order of the window's list:
+                     %4
   --name TEXT        the name, written twice on the card (may be empty)
-  --sex TEXT         one of 男, 女, 保密
+  --sex TEXT         one of %5
   --age TEXT         the age, written as given (may be empty)
   --photo PATH       a BMP, JPEG, GIF, icon, cursor or PCX picture, squeezed
-                     into the 60 x 65 photo frame; without it the carried
+                     into the %6 photo frame; without it the carried
                      placeholder photo is used. A named photo must load.
   --date YYYY-MM-DD  the issue date written on the card (default: today)
   -o, --output FILE  where to write the card: a 24-bit BMP (336054 bytes),
@@ -46,8 +50,8 @@ A list of cards:
   --csv FILE         a UTF-8 CSV list, one card per row. Its first line names
                      the columns, in any order, among:
                        name, age  the texts (default empty)
-                       sex        男, 女 or 保密 (default 男)
-                       template   1 to 4 (default 1)
+                       sex        %7 (default %8)
+                       template   1 to %3 (default 1)
                        photo      picture file, relative to the CSV's folder
                                   (default: the placeholder photo)
                        date       YYYY-MM-DD (default: today)
@@ -56,7 +60,7 @@ A list of cards:
                                   card-NNNN.bmp, NNNN the data row's number)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)
-  A bad row (a field beyond the named columns, a template other than 1 to 4,
+  A bad row (a field beyond the named columns, a template other than 1 to %3,
   a sex or date not as above, a photo that does not load, an output name used
   before) is reported as FILE:LINE: reason and skipped; the other rows are
   still made. An unknown or repeated column name in the first line stops
@@ -71,6 +75,20 @@ Errors go to standard error, one line each.
 Exit status: 0 when every card was written, 1 when a card or row failed,
 2 when the command line is wrong.
 )";
+
+QString helpText() {
+    QStringList templates;
+    for (int i = 0; i < card::templateItems().size(); ++i)
+        templates << QStringLiteral("%1 %2").arg(i + 1).arg(card::templateItems()[i]);
+    const QStringList& sexes = card::sexItems();
+    const QString sexesWithOr = QStringList(sexes.begin(), sexes.end() - 1).join(QStringLiteral(", ")) +
+                                QStringLiteral(" or ") + sexes.back();
+    const QString photoArea = QStringLiteral("%1 x %2").arg(card::kPhotoArea.width()).arg(card::kPhotoArea.height());
+    return QString::fromUtf16(kHelp)
+        .arg(QString::number(card::kCardWidth), QString::number(card::kCardHeight), QString::number(card::kTemplateCount),
+             templates.join(QStringLiteral(", ")), sexes.join(QStringLiteral(", ")), photoArea, sexesWithOr,
+             sexes.front());
+}
 
 // Qt's own chatter (a missing XDG_RUNTIME_DIR, font fallbacks) is not this
 // program's business on standard error, which carries only its error lines.
@@ -163,15 +181,15 @@ int renderOne(const Arguments& args) {
         }
     }
     render::CardJob job;
-    const auto number = render::parseTemplateNumber(get("template"));
-    if (!number) {
-        printError(QStringLiteral("--template \"%1\" is not 1 to 4").arg(get("template")));
+    const auto index = render::parseTemplateNumber(get("template"));
+    if (!index) {
+        printError(QStringLiteral("--template \"%1\" is not 1 to %2").arg(get("template")).arg(card::kTemplateCount));
         return kExitUsage;
     }
-    job.templateNumber = *number;
-    job.sex = get("sex");
-    if (!render::isSexItem(job.sex)) {
-        printError(QStringLiteral("--sex \"%1\" is not one of %2").arg(job.sex, render::sexItemsText()));
+    job.inputs.templateIndex = *index;
+    job.inputs.sex = get("sex");
+    if (!render::isSexItem(job.inputs.sex)) {
+        printError(QStringLiteral("--sex \"%1\" is not one of %2").arg(job.inputs.sex, render::sexItemsText()));
         return kExitUsage;
     }
     job.date = card::CardDate::today();
@@ -183,11 +201,11 @@ int renderOne(const Arguments& args) {
         }
         job.date = *date;
     }
-    job.name = get("name");
-    job.age = get("age");
+    job.inputs.name = get("name");
+    job.inputs.age = get("age");
     if (args.values.count(QStringLiteral("photo"))) {
         if (const QString photo = card::trimPhotoPath(get("photo")); !photo.isEmpty())
-            job.photoPath = QFileInfo(photo).absoluteFilePath();
+            job.inputs.photoPath = QFileInfo(photo).absoluteFilePath();
     }
     job.outputPath = get("output");
     if (job.outputPath.isEmpty()) {
@@ -200,7 +218,7 @@ int renderOne(const Arguments& args) {
         printError(problem);
         return kExitFailed;
     }
-    render::syncFolder(QFileInfo(job.outputPath).absolutePath());
+    files::syncFolder(QFileInfo(job.outputPath).absolutePath());
     return kExitOk;
 }
 
@@ -226,7 +244,7 @@ int renderList(const Arguments& args) {
     const render::BatchResult result = render::renderBatch(args.values.at(QStringLiteral("csv")), outDir, report);
     bar.clear();
     if (result.unusable) return kExitFailed;
-    render::syncFolder(outDir);
+    files::syncFolder(outDir);
     std::printf("%d of %d cards written to %s; %d rows failed\n", result.written, result.rows,
                 outDir.toLocal8Bit().constData(), result.rows - result.written);
     return result.allSucceeded() ? kExitOk : kExitFailed;
@@ -251,7 +269,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (args.help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(helpText().toUtf8().constData(), stdout);
         return kExitOk;
     }
     if (args.values.count(QStringLiteral("csv"))) return renderList(args);

@@ -1,0 +1,71 @@
+// The card's layout: its size, where the photo and each text go, the text's
+// font and colour, and the two lists the inputs are chosen from. Everything
+// that draws a card or reads its inputs takes these from here; the carried
+// templates (pictures/assets/) are drawn to match them. The tests keep their
+// own copies of the numbers, so that a change here shows as a failure.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "card/surface.h"
+#include "pictures/assets.h"
+
+namespace card {
+
+inline constexpr int kCardWidth = 400;
+inline constexpr int kCardHeight = 280;
+inline constexpr QSize kCardSize(kCardWidth, kCardHeight);
+
+// The photo is squeezed into this area, which matches the white box every
+// template leaves for it; a one-pixel frame in the pen colour is then drawn
+// on the area's outermost pixels.
+inline constexpr QRect kPhotoArea(324, 15, 60, 65);
+
+// Where each text's top-left corner goes.
+inline constexpr QPoint kNameAt(245, 17);
+inline constexpr QPoint kNameInSentenceAt(292, 107);
+inline constexpr QPoint kSexAt(245, 34);
+inline constexpr QPoint kAgeAt(245, 51);
+inline constexpr QPoint kValidityAt(358, 222);
+inline constexpr QPoint kYearAt(282, 240);
+inline constexpr QPoint kMonthAt(325, 240);
+inline constexpr QPoint kDayAt(355, 240);
+
+// Every text is written in one font and colour.
+inline constexpr char16_t kTextFace[] = u"宋体";
+inline constexpr int kTextPoints = 10;
+inline constexpr bool kTextBold = true;
+inline constexpr Colour kTextColour = 0x606060;
+inline constexpr char16_t kValidityYears[] = u"10";
+
+// The sex list's items, in the window's order; the first is the one chosen
+// when nothing else is.
+inline const QStringList& sexItems() {
+    static const QStringList items{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("保密")};
+    return items;
+}
+
+// The template list's items, in the order of the carried templates.
+inline const QStringList& templateItems() {
+    static const QStringList items{QStringLiteral("灌水证(蓝色)"), QStringLiteral("灌水证(紫色)"),
+                                   QStringLiteral("灌水证(绿色)"), QStringLiteral("忽悠证")};
+    return items;
+}
+
+using pictures::kTemplateCount;
+
+// Templates are numbered from 1 in list order, as people count them (and as
+// the carried templates are numbered); the list index is the number less
+// one. The index for `number`, or nothing when there is no such template.
+constexpr std::optional<int> templateIndexOfNumber(int number) {
+    if (number < 1 || number > kTemplateCount) return std::nullopt;
+    return number - 1;
+}
+
+}  // namespace card

@@ -1,0 +1,53 @@
+#include "card_renderer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "card/card_layout.h"
+#include "files/write_file.h"
+#include "job_fields.h"
+#include "photo_problem.h"
+
+namespace render {
+
+namespace {
+
+QString written(const QString& path, std::span<const std::uint8_t> bytes) {
+    const files::WriteResult result = files::writeFile(path, {bytes}, files::WriteMode::Batch);
+    if (result.ok) return {};
+    return QStringLiteral("cannot write %1: %2").arg(path, result.reason);
+}
+
+}  // namespace
+
+CardRenderer::CardRenderer() : surface_(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()) {}
+
+QString CardRenderer::render(const CardJob& job) {
+    const card::ComposeResult result = card::composeCard(surface_, job.inputs, job.date);
+    if (result == card::ComposeResult::TemplateOutOfRange)
+        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
+    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
+    if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
+        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
+
+    if (wantsPng(job.outputPath)) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(surface_.memoryPicture().convertToFormat(QImage::Format_RGB888)))
+            return QStringLiteral("cannot encode PNG: ") + writer.errorString();
+        return written(job.outputPath, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                                 static_cast<std::size_t>(png.size())));
+    }
+    const std::vector<std::uint8_t> bmp = surface_.getPicture();
+    if (bmp.empty()) return QStringLiteral("the card canvas gave no picture");
+    return written(job.outputPath, bmp);
+}
+
+}  // namespace render

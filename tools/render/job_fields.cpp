@@ -1,0 +1,36 @@
+#include "job_fields.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include "card/card_layout.h"
+
+namespace render {
+
+std::optional<int> parseTemplateNumber(const QString& text) {
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return card::templateIndexOfNumber(number);
+}
+
+bool isSexItem(const QString& text) { return card::sexItems().contains(text); }
+
+QString sexItemsText() { return card::sexItems().join(QStringLiteral(", ")); }
+
+std::optional<card::CardDate> parseDate(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) return std::nullopt;
+    const int year = match.captured(1).toInt();
+    const int month = match.captured(2).toInt();
+    const int day = match.captured(3).toInt();
+    if (year < 1 || !QDate::isValid(year, month, day)) return std::nullopt;
+    return card::CardDate{year, month, day};
+}
+
+bool wantsPng(const QString& outputPath) {
+    return outputPath.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+}
+
+}  // namespace render
