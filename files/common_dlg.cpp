@@ -81,27 +81,6 @@ private:
 
 }  // namespace
 
-int storedLength(const QString& text) {
-    int bytes = 0;
-    for (const char32_t c : text.toUcs4())
-        bytes += c < 0x80 ? 1 : 2;
-    return bytes;
-}
-
-QString cutToStoredLength(const QString& text, int maxBytes) {
-    int bytes = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
-        const int size = text.at(end).unicode() < 0x80 ? 1 : 2;
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        end += pair ? 2 : 1;
-    }
-    return text.left(end);
-}
-
 NameFilterList parseFilter(const QString& filter, int filterIndex) {
     QString text = withoutTrailingSpace(filter);
     if (text.isEmpty())

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "files/stored_text.h"
+
 namespace files {
 
 enum class DialogKind { Open = 0, Save = 1, Font = 2, Help = 3 };
@@ -36,16 +38,9 @@ using Chooser = std::function<std::optional<QString>(const ChooserRequest&)>;
 // The real chooser: Qt's own QFileDialog, modal over request.owner.
 std::optional<QString> showFileDialog(const ChooserRequest& request);
 
-// Paths and names are limited to what the tool stores: 259 bytes in GBK.
+// Paths and names are limited to what the tool stores: 259 bytes in GBK
+// (see stored_text.h).
 inline constexpr int kMaxPathBytes = 259;
-
-// Bytes `text` takes as the tool stores it (GBK): 1 for ASCII, 2 for any
-// other character (a surrogate pair counts as one character).
-int storedLength(const QString& text);
-
-// The longest start of `text` that fits in maxBytes stored bytes; never
-// ends inside a character.
-QString cutToStoredLength(const QString& text, int maxBytes);
 
 // The file-type list of a `filter` text ("description|patterns|..."), in
 // the chooser's own form ("description (*.a *.b)"), and which entry
