@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "card/photo_path.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 

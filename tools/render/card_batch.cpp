@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "card/photo_path.h"
 #include "card_job.h"
 #include "csv_table.h"
 

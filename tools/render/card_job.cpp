@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "card/photo_path.h"
 #include "pictures/assets.h"
 #include "pictures/decoders.h"
 #include "pictures/picture.h"

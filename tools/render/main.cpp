@@ -12,6 +12,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_job.h"
 
