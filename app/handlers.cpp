@@ -115,7 +115,7 @@ void onBrowseClicked() {
         return;
     }
     // The write raises TextChanged, which redraws the card before it returns.
-    files::onBrowseClicked(*dialog, [photoPath](const QString& path) { photoPath->writeText(path); });
+    files::browseForPhoto(*dialog, [photoPath](const QString& path) { photoPath->writeText(path); });
 }
 
 void onMakeClicked() {
@@ -128,7 +128,7 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::onMakeClicked(*dialog, [] {
+    files::saveCard(*dialog, [] {
         const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
         return canvas != nullptr ? canvas->surface().getPicture() : std::vector<std::uint8_t>{};
     });

@@ -153,8 +153,8 @@ CommonDlg::CommonDlg(QWidget* parent) : QWidget(parent) {
 
 void CommonDlg::setVisible(bool) { QWidget::setVisible(false); }
 
-int CommonDlg::dialogKind() const { return dialogKind_; }
-void CommonDlg::setDialogKind(int kind) { dialogKind_ = std::clamp(kind, 0, 3); }
+DialogKind CommonDlg::dialogKind() const { return dialogKind_; }
+void CommonDlg::setDialogKind(DialogKind kind) { dialogKind_ = kind; }
 QString CommonDlg::title() const { return title_; }
 void CommonDlg::setTitle(const QString& title) { title_ = title; }
 QString CommonDlg::fileName() const { return fileName_; }
@@ -182,7 +182,7 @@ QWidget* CommonDlg::ownerWindow() const { return parentWidget() != nullptr ? win
 
 ChooserRequest CommonDlg::makeRequest() const {
     ChooserRequest request;
-    request.kind = static_cast<DialogKind>(dialogKind_);
+    request.kind = dialogKind_;
     request.title = title_;
     request.initialFileName = cutToStoredLength(fileName_, kMaxPathBytes);
     request.initialFolder = initialFolder_;
@@ -199,9 +199,6 @@ ChooserRequest CommonDlg::makeRequest() const {
 }
 
 bool CommonDlg::openDialog() {
-    if (dialogKind_ != static_cast<int>(DialogKind::Open) && dialogKind_ != static_cast<int>(DialogKind::Save))
-        return false;
-
     const ChooserRequest request = makeRequest();
     const QString folderBefore = QDir::currentPath();
     const std::optional<QString> chosen = currentChooser()(request);

@@ -13,7 +13,8 @@
 
 namespace files {
 
-enum class DialogKind { Open = 0, Save = 1, Font = 2, Help = 3 };
+// The chooser opens a file to read or names one to write.
+enum class DialogKind { Open, Save };
 
 // Everything one opening of the chooser needs; what a replacement chooser in
 // tests receives.
@@ -57,8 +58,8 @@ class CommonDlg : public QWidget {
 public:
     explicit CommonDlg(QWidget* parent = nullptr);
 
-    int dialogKind() const;
-    void setDialogKind(int kind);  // clamped to 0..3
+    DialogKind dialogKind() const;
+    void setDialogKind(DialogKind kind);
     QString title() const;
     void setTitle(const QString& title);
     QString fileName() const;
@@ -82,8 +83,7 @@ public:
     bool keepCurrentFolder() const;
     void setKeepCurrentFolder(bool on);
 
-    // Shows the chooser for the open and save kinds, modally over this
-    // control's window; true when the user confirmed a file, whose full path
+    // Shows the chooser of the dialog kind, modally over this control's window; true when the user confirmed a file, whose full path
     // is then in fileName(). On cancel fileName() keeps its old value.
     bool openDialog();
 
@@ -101,7 +101,7 @@ public:
 private:
     ChooserRequest makeRequest() const;
 
-    int dialogKind_ = 0;
+    DialogKind dialogKind_ = DialogKind::Open;
     QString title_;
     QString fileName_;
     QString filter_ = QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");
