@@ -34,8 +34,8 @@ public:
     // Makes the window hidden, with the caption, fixed border, minimise and
     // close buttons, icon, font and colours of the description, centred on
     // the primary screen for the stored outer size, with Esc closing it. The
-    // controls are added by `buildWindow`. The description must outlive the
-    // window.
+    // controls are added by `buildWindow`. Only the description's address is
+    // kept, to tell the window built from it (isBuiltFrom).
     explicit Window(const WindowDesc& description);
     ~Window() override;
 

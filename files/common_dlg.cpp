@@ -226,6 +226,4 @@ void CommonDlg::setChooser(Chooser chooser) {
     currentChooser() = chooser ? std::move(chooser) : Chooser(showFileDialog);
 }
 
-void CommonDlg::resetChooser() { currentChooser() = showFileDialog; }
-
 }  // namespace files

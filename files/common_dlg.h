@@ -92,8 +92,8 @@ public:
     QWidget* ownerWindow() const;
 
     // The real chooser is Qt's QFileDialog; tests put a scripted one here.
+    // An empty function puts the real one back.
     static void setChooser(Chooser chooser);
-    static void resetChooser();
 
     // The control is never shown, whatever its window does with it.
     void setVisible(bool visible) override;

@@ -211,7 +211,7 @@ TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {
     EXPECT_EQ(edit(u"编辑框1")->text(), chosen);
     EXPECT_EQ(draws, 1);
 
-    files::CommonDlg::resetChooser();
+    files::CommonDlg::setChooser({});
     app::setDrawCardListener({});
 }
 
@@ -225,7 +225,7 @@ TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     });
     DrawCardCounter draws;
     QTest::mouseClick(window->control<app::Button>(QStringLiteral("按钮2")), Qt::LeftButton);
-    files::CommonDlg::resetChooser();
+    files::CommonDlg::setChooser({});
     EXPECT_EQ(draws.count(), 0);  // saving does not redraw
 
     QFile saved(target);

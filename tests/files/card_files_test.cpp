@@ -63,7 +63,7 @@ protected:
         window.setWindowTitle(QStringLiteral("Tessivanev1.0"));
     }
     void TearDown() override {
-        CommonDlg::resetChooser();
+        CommonDlg::setChooser({});
         files::setErrorBox({});
         QDir::setCurrent(savedFolder_);
     }

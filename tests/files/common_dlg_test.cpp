@@ -40,7 +40,7 @@ protected:
         files::setErrorBox([this](const files::ErrorMessage& message) { errors.push_back(message.text); });
     }
     void TearDown() override {
-        CommonDlg::resetChooser();
+        CommonDlg::setChooser({});
         files::setErrorBox({});
         QDir::setCurrent(savedFolder_);
     }
