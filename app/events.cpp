@@ -86,16 +86,4 @@ ControlRef copyComponent(ControlRef source) {
     return {window->id(), window->copyUnit(*from).id};
 }
 
-const char* eventName(Event event) {
-    switch (event) {
-    case Event::Created: return "Created";
-    case Event::Clicked: return "Clicked";
-    case Event::TextChanged: return "TextChanged";
-    case Event::ListItemSelected: return "ListItemSelected";
-    case Event::Moved: return "Moved";
-    case Event::Resized: return "Resized";
-    }
-    return "";
-}
-
 }  // namespace app

@@ -54,6 +54,4 @@ bool redirectEvents(ControlRef source, ControlRef target);
 // Empty when the source is not a control of a loaded window.
 ControlRef copyComponent(ControlRef source);
 
-const char* eventName(Event event);
-
 }  // namespace app

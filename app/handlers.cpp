@@ -1,6 +1,7 @@
 #include "app/handlers.h"
 
 #include <map>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/runtime.h"
@@ -21,6 +22,46 @@ std::function<void()>& drawCardListener() {
     return listener;
 }
 
+// The main window's controls that the handlers work with, each looked up by
+// its name once at the start of a handler and kept with its kind.
+struct MainControls {
+    Window* window = nullptr;
+    const QWidget* lowerFrame = nullptr;
+    EditBox* photoPath = nullptr;
+    EditBox* name = nullptr;
+    EditBox* age = nullptr;
+    ComboBox* sex = nullptr;
+    ComboBox* templateList = nullptr;
+    card::DrawPanel* canvas = nullptr;
+    files::CommonDlg* chooser = nullptr;
+};
+
+// The controls of the loaded main window; nothing when it is not loaded or
+// lacks one of them.
+std::optional<MainControls> mainControls() {
+    MainControls c;
+    c.window = mainWindow();
+    if (c.window == nullptr) {
+        return std::nullopt;
+    }
+    const Window& w = *c.window;
+    c.lowerFrame = w.widget(names::kLowerFrame);
+    c.photoPath = w.control<EditBox>(names::kPhotoPathBox);
+    c.name = w.control<EditBox>(names::kNameBox);
+    c.age = w.control<EditBox>(names::kAgeBox);
+    c.sex = w.control<ComboBox>(names::kSexList);
+    c.templateList = w.control<ComboBox>(names::kTemplateList);
+    c.canvas = w.control<card::DrawPanel>(names::kCardCanvas);
+    c.chooser = w.control<files::CommonDlg>(names::kFileChooser);
+    const bool complete = c.lowerFrame != nullptr && c.photoPath != nullptr && c.name != nullptr &&
+                          c.age != nullptr && c.sex != nullptr && c.templateList != nullptr && c.canvas != nullptr &&
+                          c.chooser != nullptr;
+    if (!complete) {
+        return std::nullopt;
+    }
+    return c;
+}
+
 card::DrawPanel* canvasAt(ControlRef ref) {
     Window* window = findWindow(ref.window);
     if (window == nullptr) {
@@ -30,10 +71,11 @@ card::DrawPanel* canvasAt(ControlRef ref) {
     return unit != nullptr ? qobject_cast<card::DrawPanel*>(unit->widget.data()) : nullptr;
 }
 
-// The window fit: the client area becomes as wide as 外形框2 plus its left
-// margin on both sides, and as high as 外形框2 plus its top margin above and
-// its left margin below. The sums are formed in double precision and
-// truncated toward zero, exactly, since every input is an integer.
+// The window fit: the client area becomes as wide as the lower frame plus its
+// left margin on both sides, and as high as the lower frame plus its top
+// margin above and its left margin below. The sums are formed in double
+// precision and truncated toward zero, exactly, since every input is an
+// integer.
 void fitWindow(Window& window, const QWidget& lowerFrame) {
     const int clientWidth = window.clientWidth();
     const int outerWidth = window.outerWidth();
@@ -54,17 +96,17 @@ void fitWindow(Window& window, const QWidget& lowerFrame) {
 }  // namespace
 
 void onWindowCreated() {
-    Window* window = mainWindow();
-    if (window == nullptr) {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) {
         return;
     }
-    if (const QWidget* lowerFrame = window->widget(QStringLiteral("外形框2"))) {
-        fitWindow(*window, *lowerFrame);
-    }
-    redirectEvents(window->ref(QStringLiteral("编辑框2")), window->ref(QStringLiteral("编辑框1")));
-    redirectEvents(window->ref(QStringLiteral("编辑框3")), window->ref(QStringLiteral("编辑框1")));
-    redirectEvents(window->ref(QStringLiteral("组合框2")), window->ref(QStringLiteral("组合框1")));
-    offscreenCanvas = copyComponent(window->ref(QStringLiteral("画板1")));
+    Window& window = *c->window;
+    fitWindow(window, *c->lowerFrame);
+    const ControlRef photoPath = window.ref(names::kPhotoPathBox);
+    redirectEvents(window.ref(names::kNameBox), photoPath);
+    redirectEvents(window.ref(names::kAgeBox), photoPath);
+    redirectEvents(window.ref(names::kTemplateList), window.ref(names::kSexList));
+    offscreenCanvas = copyComponent(window.ref(names::kCardCanvas));
     if (card::DrawPanel* canvas = canvasAt(offscreenCanvas)) {
         canvas->setVisible(false);
     }
@@ -79,56 +121,43 @@ void drawCard() {
     if (drawCardListener()) {
         drawCardListener()();
     }
-    Window* window = mainWindow();
+    const std::optional<MainControls> c = mainControls();
     card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-    if (window == nullptr || canvas == nullptr) {
+    if (!c || canvas == nullptr) {
         return;
     }
-    const auto* templateList = window->control<ComboBox>(QStringLiteral("组合框2"));
-    const auto* sexList = window->control<ComboBox>(QStringLiteral("组合框1"));
-
     card::CardInputs inputs;
-    inputs.templateIndex = templateList->currentIndex();
-    inputs.photoPath = window->control<EditBox>(QStringLiteral("编辑框1"))->text();
-    inputs.name = window->control<EditBox>(QStringLiteral("编辑框2"))->text();
-    const int sex = sexList->currentIndex();
-    inputs.sex = sex >= 0 && sex < sexList->count() ? sexList->itemText(sex) : QString();
-    inputs.age = window->control<EditBox>(QStringLiteral("编辑框3"))->text();
+    inputs.templateIndex = c->templateList->currentIndex();
+    inputs.photoPath = c->photoPath->text();
+    inputs.name = c->name->text();
+    const int sex = c->sex->currentIndex();
+    inputs.sex = sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString();
+    inputs.age = c->age->text();
     const card::CardDate today = card::CardDate::today();
 
     if (card::composeCard(canvas->surface(), inputs, today) == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
-    if (auto* visible = window->control<card::DrawPanel>(QStringLiteral("画板1"))) {
-        canvas->surface().copyTo(visible->surface());
-    }
+    canvas->surface().copyTo(c->canvas->surface());
 }
 
 void onBrowseClicked() {
-    Window* window = mainWindow();
-    if (window == nullptr) {
-        return;
-    }
-    auto* dialog = window->control<files::CommonDlg>(QStringLiteral("通用对话框1"));
-    auto* photoPath = window->control<EditBox>(QStringLiteral("编辑框1"));
-    if (dialog == nullptr || photoPath == nullptr) {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) {
         return;
     }
     // The write raises TextChanged, which redraws the card before it returns.
-    files::onBrowseClicked(*dialog, [photoPath](const QString& path) { photoPath->writeText(path); });
+    EditBox* photoPath = c->photoPath;
+    files::browseForPhoto(*c->chooser, [photoPath](const QString& path) { photoPath->writeText(path); });
 }
 
 void onMakeClicked() {
-    Window* window = mainWindow();
-    if (window == nullptr) {
-        return;
-    }
-    auto* dialog = window->control<files::CommonDlg>(QStringLiteral("通用对话框1"));
-    if (dialog == nullptr) {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::onMakeClicked(*dialog, [] {
+    files::saveCard(*c->chooser, [] {
         const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
         return canvas != nullptr ? canvas->surface().getPicture() : std::vector<std::uint8_t>{};
     });

@@ -1,6 +1,6 @@
 // The main window's handlers and `drawCard`. Each is a plain procedure that
-// reads and writes the named controls of the main window; the stored event
-// bindings refer to them by name.
+// reads and writes the main window's controls (named in window_description.h);
+// the stored event bindings refer to the handlers by name.
 #pragma once
 
 #include <QString>

@@ -1,35 +1,18 @@
 #include "app/runtime.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "files/error_box.h"
 
 namespace app {
 
 namespace {
 
 int depth = 0;
-
-ErrorBox& replacementBox() {
-    static ErrorBox box;
-    return box;
-}
-
-void showDefaultBox(const QString& title, const QString& message) {
-    if (qApp == nullptr) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        return;
-    }
-    // The toolkit breaks lines at "\n"; the message itself keeps "\r\n".
-    QString shown = message;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-}
 
 }  // namespace
 
@@ -52,16 +35,9 @@ QString runtimeErrorMessage(int code, const QString& text) {
     return message;
 }
 
-void setErrorBox(ErrorBox box) { replacementBox() = std::move(box); }
-
 void reportRuntimeError(int code, const QString& text) {
     raiseSuppression();  // for good: no handler runs from here on
-    const QString message = runtimeErrorMessage(code, text);
-    if (replacementBox()) {
-        replacementBox()(QStringLiteral("错误"), message);
-    } else {
-        showDefaultBox(QStringLiteral("错误"), message);
-    }
+    files::showErrorBox({nullptr, QStringLiteral("错误"), runtimeErrorMessage(code, text)});
     if (qApp != nullptr) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             window->hide();

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace app {
 
 // While the depth is above 0 every raised event is dropped (not queued).
@@ -30,13 +28,10 @@ inline constexpr char16_t kError9Text[] = u"选择项的索引值小于零或超
 // then "错误信息：<text>\r\n" for a non-empty text.
 QString runtimeErrorMessage(int code, const QString& text);
 
-// Shows the message and returns once it is dismissed. The default is a modal
-// box with no owner, titled "错误", with the critical icon and one OK button.
-using ErrorBox = std::function<void(const QString& title, const QString& message)>;
-void setErrorBox(ErrorBox box);  // an empty function puts the default back
-
-// Suppresses all events for good, shows the error box, hides the windows and
-// ends the process with status -1 without running the end routine.
+// Suppresses all events for good, shows the message in the tool's error box
+// (files/error_box.h) with no owner, titled "错误", hides the windows once it
+// is dismissed and ends the process with status -1 without running the end
+// routine.
 [[noreturn]] void reportRuntimeError(int code, const QString& text);
 
 }  // namespace app

@@ -1,29 +1,30 @@
-// The start routine: from an existing QApplication to the end of the message
-// loop, in the order the tool relies on.
+// Start-up: from an existing QApplication to the end of the message loop.
 #pragma once
 
 class QApplication;
 
 namespace app {
 
-// Sets the working folder to the program's folder, resets the globals,
-// registers the end routine, builds the main window hidden with events
-// suppressed, raises its Created event (the first card is drawn while it is
-// still hidden), raises its position- and size-changed events, shows and
-// activates it, and runs the message loop until it is closed. Returns 0.
-// A failure to read or build the window description ends the process
-// through the run-time error report.
+// Runs the tool. Relative photo paths resolve against the program's own
+// folder, so that is made the working folder first. Then the main window is
+// launched (see launchMainWindow) and the message loop runs until the window
+// is closed; closing it destroys it. Returns 0, and the end routine runs at
+// exit. A window description that cannot be read or built ends the process
+// through the run-time error report instead.
 int start(QApplication& application);
 
 class Window;
 
-// Start-up steps 4 to 7: builds the main window hidden from its description
-// with events suppressed, raises Created, then the position- and
-// size-changed events, then shows and activates the window. Returns the
-// window, owned by the caller, or nullptr when a handler closed it.
+// Builds the main window from its description, hidden and with events
+// suppressed, then raises its Created event: onWindowCreated fits the window
+// and draws the first card while nobody can see it yet. The position- and
+// size-changed events follow (nothing binds them), and only then is the
+// window shown and activated, with the card already on its canvas. Returns
+// the window, owned by the caller, or nullptr when a handler closed it.
 Window* launchMainWindow();
 
-// What the program does in an orderly shutdown: nothing.
+// What the program does in an orderly shutdown: nothing. The run-time error
+// report ends the process without it.
 void endRoutine();
 
 }  // namespace app

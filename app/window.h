@@ -1,11 +1,12 @@
-// `window`: the top-level window unit and the registry of its controls. It
-// keeps, per unit, the identity, kind, stored description, toolkit widget,
-// event bindings and redirection target; event delivery (events.h) and the
-// window geometry operations work on it.
+// `window`: the top-level window and the registry of its controls. It keeps,
+// per unit, the identity, kind, stored description, toolkit widget, event
+// bindings and redirection target; event delivery (events.h) works on it.
+// Building a window from its description is window_builder.h's.
 #pragma once
 
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 #include <QWidget>
 
 #include <map>
@@ -32,21 +33,24 @@ class Window : public QWidget {
 public:
     // Makes the window hidden, with the caption, fixed border, minimise and
     // close buttons, icon, font and colours of the description, centred on
-    // the primary screen for the stored outer size. The controls are added by
-    // `buildWindow`.
+    // the primary screen for the stored outer size, with Esc closing it. The
+    // controls are added by `buildWindow`. Only the description's address is
+    // kept, to tell the window built from it (isBuiltFrom).
     explicit Window(const WindowDesc& description);
     ~Window() override;
 
     int id() const { return id_; }
     ControlRef ref() const { return {id_, 0}; }
-    ControlRef ref(const QString& name) const;  // empty when no unit has the name
+    ControlRef ref(QStringView name) const;  // empty when no unit has the name
+    // Whether the window was made from that very description (not a copy).
+    bool isBuiltFrom(const WindowDesc& description) const { return description_ == &description; }
 
     Unit* unit(int id);
     const Unit* unit(int id) const;
-    const Unit* unit(const QString& name) const;
-    QWidget* widget(const QString& name) const;
+    const Unit* unit(QStringView name) const;
+    QWidget* widget(QStringView name) const;
     template <typename T>
-    T* control(const QString& name) const {
+    T* control(QStringView name) const {
         return qobject_cast<T*>(widget(name));
     }
     // The units in the order of their containers' child lists (creation order,
@@ -64,8 +68,8 @@ public:
     const Unit* redirectionEnd(const Unit& raising) const;
     void clearRedirections();
 
-    // Window geometry: outer size is the frame geometry, client size the area
-    // inside the frame. Writing an outer dimension clamps it to 0..32627,
+    // Window geometry (window_geometry.cpp): outer size is the frame geometry,
+    // client size the area inside the frame. Writing an outer dimension clamps it to 0..32627,
     // keeps the top-left corner and the other dimension, and resizes at once,
     // shown or hidden.
     int outerWidth() const;
@@ -79,8 +83,11 @@ public:
 
 private:
     QSize frameExtra() const;
+    // Centres the window on the primary screen for that outer size and takes it.
+    void placeCentred(QSize outer);
 
     int id_;
+    const WindowDesc* description_;
     int nextUnitId_ = 1;
     std::map<Event, Handler> windowBindings_;
     std::vector<std::unique_ptr<Unit>> units_;
@@ -92,11 +99,5 @@ Window* findWindow(int id);
 
 // The loaded window built from mainWindowDescription(), or nullptr.
 Window* mainWindow();
-
-// Builds a window from its description with events suppressed: the window
-// hidden, then every control at its place in creation order with its texts,
-// items and selection, the stacking and tab order, the stored bindings, and
-// the visible controls shown. nullptr when the description cannot be built.
-std::unique_ptr<Window> buildWindow(const WindowDesc& description);
 
 }  // namespace app

@@ -1,28 +1,11 @@
 #include "app/window_description.h"
 
-#include <QApplication>
-#include <QColor>
-#include <QPalette>
 #include <QSet>
 
 #include "app/handlers.h"
 #include "card/card_layout.h"
 
 namespace app {
-
-const char* kindClassName(UnitKind kind) {
-    switch (kind) {
-    case UnitKind::Window: return "window";
-    case UnitKind::ShapeBox: return "ShapeBox";
-    case UnitKind::EditBox: return "EditBox";
-    case UnitKind::ComboBox: return "ComboBox";
-    case UnitKind::Label: return "Label";
-    case UnitKind::Button: return "Button";
-    case UnitKind::DrawPanel: return "DrawPanel";
-    case UnitKind::CommonDlg: return "CommonDlg";
-    }
-    return "";
-}
 
 namespace {
 
@@ -53,14 +36,14 @@ UnitDesc withText(UnitDesc unit, const char16_t* text) {
 }
 
 UnitDesc caption(const char16_t* name, QRect place, const char16_t* text, bool multiLine) {
-    UnitDesc unit = withText(control(UnitKind::Label, name, u"外形框1", place), text);
+    UnitDesc unit = withText(control(UnitKind::Label, name, names::kUpperFrame, place), text);
     unit.multiLine = multiLine;
     unit.background = kWhite;
     return unit;
 }
 
 UnitDesc list(const char16_t* name, QRect place, QStringList items) {
-    UnitDesc unit = control(UnitKind::ComboBox, name, u"外形框1", place);
+    UnitDesc unit = control(UnitKind::ComboBox, name, names::kUpperFrame, place);
     unit.items = std::move(items);
     unit.selected = 0;
     return unit;
@@ -74,30 +57,33 @@ WindowDesc makeMainWindow() {
     d.iconResource = QStringLiteral(":/window-icon.png");
 
     // Creation order; among siblings a later unit lies above an earlier one.
-    d.units.push_back(frame(u"外形框1", QRect(8, 8, 410, 88), kWhite, std::nullopt));
+    d.units.push_back(frame(names::kUpperFrame, QRect(8, 8, 410, 88), kWhite, std::nullopt));
     d.units.push_back(caption(u"标签1", QRect(8, 12, 40, 60), u"照片：\r\n\r\n姓名：\r\n\r\n模板：", true));
-    d.units.push_back(control(UnitKind::EditBox, u"编辑框1", u"外形框1", QRect(44, 8, 284, 20)));
-    d.units.push_back(withText(control(UnitKind::Button, u"按钮1", u"外形框1", QRect(336, 6, 64, 22)), u"浏览…"));
-    d.units.push_back(frame(u"外形框2", QRect(8, 102, 410, 291), card::kSystemColourMarker, kWhite));
-    UnitDesc canvas = control(UnitKind::DrawPanel, u"画板1", u"外形框2", QRect(5, 5, 400, 280));
+    d.units.push_back(control(UnitKind::EditBox, names::kPhotoPathBox, names::kUpperFrame, QRect(44, 8, 284, 20)));
+    d.units.push_back(
+        withText(control(UnitKind::Button, names::kBrowseButton, names::kUpperFrame, QRect(336, 6, 64, 22)), u"浏览…"));
+    d.units.push_back(frame(names::kLowerFrame, QRect(8, 102, 410, 291), card::kSystemColourMarker, kWhite));
+    UnitDesc canvas = control(UnitKind::DrawPanel, names::kCardCanvas, names::kLowerFrame, QRect(5, 5, 400, 280));
     canvas.canvasState = card::DrawingState::cardCanvas();
     d.units.push_back(canvas);
-    d.units.push_back(withText(control(UnitKind::EditBox, u"编辑框2", u"外形框1", QRect(44, 31, 92, 20)),
+    d.units.push_back(withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)),
                                u"tessivanev.cn"));
     d.units.push_back(caption(u"标签2", QRect(139, 31, 40, 20), u"性别：", false));
-    d.units.push_back(list(u"组合框1", QRect(174, 31, 56, 20), card::sexItems()));
+    d.units.push_back(list(names::kSexList, QRect(174, 31, 56, 20), card::sexItems()));
     d.units.push_back(caption(u"标签3", QRect(237, 31, 48, 20), u"年龄：", false));
-    d.units.push_back(control(UnitKind::EditBox, u"编辑框3", u"外形框1", QRect(272, 31, 56, 20)));
-    d.units.push_back(withText(control(UnitKind::Button, u"按钮2", u"外形框1", QRect(336, 31, 64, 22)), u"制作"));
-    d.units.push_back(control(UnitKind::CommonDlg, u"通用对话框1", u"外形框1", QRect(240, 8, 24, 24)));
-    d.units.push_back(list(u"组合框2", QRect(44, 56, 186, 20), card::templateItems()));
+    d.units.push_back(control(UnitKind::EditBox, names::kAgeBox, names::kUpperFrame, QRect(272, 31, 56, 20)));
+    d.units.push_back(
+        withText(control(UnitKind::Button, names::kMakeButton, names::kUpperFrame, QRect(336, 31, 64, 22)), u"制作"));
+    d.units.push_back(control(UnitKind::CommonDlg, names::kFileChooser, names::kUpperFrame, QRect(240, 8, 24, 24)));
+    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20),
+                           card::templateItems()));
 
     d.bindings = {
         {QString(), Event::Created, QStringLiteral("onWindowCreated")},
-        {QStringLiteral("按钮1"), Event::Clicked, QStringLiteral("onBrowseClicked")},
-        {QStringLiteral("按钮2"), Event::Clicked, QStringLiteral("onMakeClicked")},
-        {QStringLiteral("组合框1"), Event::ListItemSelected, QStringLiteral("onComboSelected")},
-        {QStringLiteral("编辑框1"), Event::TextChanged, QStringLiteral("onEditChanged")},
+        {QString::fromUtf16(names::kBrowseButton), Event::Clicked, QStringLiteral("onBrowseClicked")},
+        {QString::fromUtf16(names::kMakeButton), Event::Clicked, QStringLiteral("onMakeClicked")},
+        {QString::fromUtf16(names::kSexList), Event::ListItemSelected, QStringLiteral("onComboSelected")},
+        {QString::fromUtf16(names::kPhotoPathBox), Event::TextChanged, QStringLiteral("onEditChanged")},
     };
     return d;
 }
@@ -139,14 +125,6 @@ bool descriptionIsValid(const WindowDesc& description) {
         }
     }
     return true;
-}
-
-QColor toQColor(card::Colour colour) {
-    if (colour == card::kSystemColourMarker) {
-        return QApplication::palette().color(QPalette::Button);
-    }
-    return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
-                  static_cast<int>((colour >> 16) & 0xFFu));
 }
 
 }  // namespace app

@@ -21,8 +21,6 @@ namespace app {
 
 enum class UnitKind { Window, ShapeBox, EditBox, ComboBox, Label, Button, DrawPanel, CommonDlg };
 
-const char* kindClassName(UnitKind kind);  // "window", "ShapeBox", ...
-
 struct UnitDesc {
     UnitKind kind = UnitKind::ShapeBox;
     QString name;            // kind and running number, e.g. "编辑框1"
@@ -37,6 +35,21 @@ struct UnitDesc {
     std::optional<card::Colour> fill;                      // frames: none = hollow
     std::optional<card::DrawingState> canvasState;         // canvases
 };
+
+// The names of the main window's controls that the program refers to.
+namespace names {
+inline constexpr char16_t kUpperFrame[] = u"外形框1";     // holds the inputs and buttons
+inline constexpr char16_t kLowerFrame[] = u"外形框2";     // holds the card canvas; the window is fitted to it
+inline constexpr char16_t kPhotoPathBox[] = u"编辑框1";
+inline constexpr char16_t kBrowseButton[] = u"按钮1";
+inline constexpr char16_t kCardCanvas[] = u"画板1";
+inline constexpr char16_t kNameBox[] = u"编辑框2";
+inline constexpr char16_t kSexList[] = u"组合框1";
+inline constexpr char16_t kAgeBox[] = u"编辑框3";
+inline constexpr char16_t kMakeButton[] = u"按钮2";
+inline constexpr char16_t kFileChooser[] = u"通用对话框1";
+inline constexpr char16_t kTemplateList[] = u"组合框2";
+}  // namespace names
 
 // `unit` empty binds the window's own event.
 struct BindingDesc {
@@ -60,8 +73,5 @@ const WindowDesc& mainWindowDescription();
 // Whether a description can be built: every parent is the window or a frame
 // created before the unit, names are unique and every handler is known.
 bool descriptionIsValid(const WindowDesc& description);
-
-// 0x00BBGGRR to a colour; the marker gives the platform's button-face colour.
-QColor toQColor(card::Colour colour);
 
 }  // namespace app

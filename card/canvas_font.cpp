@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/stored_text.h"
+
 namespace card {
 
 namespace {
@@ -58,12 +60,6 @@ QString resolveSongFace() {
 
 }  // namespace
 
-int gbkByteCount(const QString& text) {
-    int bytes = 0;
-    for (const QChar c : text) bytes += c.unicode() < 0x80 ? 1 : 2;
-    return bytes;
-}
-
 FontRecord defaultFontRecord() {
     const QFont font = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
     FontRecord record;
@@ -84,7 +80,7 @@ void applyFontField(FontRecord& record, FontField field, const std::variant<int,
     switch (field) {
     case FontField::FaceName: {
         const QString face = toText(value);
-        record.faceName = face.isEmpty() || gbkByteCount(face) >= kFaceNameByteLimit ? kSongFace : face;
+        record.faceName = face.isEmpty() || files::storedLength(face) >= kFaceNameByteLimit ? kSongFace : face;
         break;
     }
     case FontField::Size: record.size = std::max(toInt(value), 0); break;

@@ -16,16 +16,12 @@ namespace card {
 // that shows Chinese text (see resolveFaceName).
 inline const QString kSongFace = QStringLiteral("宋体");
 
-// Bytes the name takes in the tool's double-byte code page: one per ASCII
-// character, two per other character.
-int gbkByteCount(const QString& text);
-
 // The record a canvas starts from when it has none: the platform's default
 // user-interface font, upright, regular and unrotated.
 FontRecord defaultFontRecord();
 
 // Applies one field write to the record, with the stored-value rules: an empty
-// face or one of 32 bytes or more becomes "宋体", a negative size 0, any
+// face or one of 32 stored bytes or more (files::storedLength) becomes "宋体", a negative size 0, any
 // non-zero bold/italic/strike-out/underline on, the angle is taken modulo 3600.
 void applyFontField(FontRecord& record, FontField field, const std::variant<int, QString>& value);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "card/card_layout.h"
+#include "card/photo_path.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 

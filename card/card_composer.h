@@ -37,12 +37,4 @@ enum class ComposeResult {
 // draws the whole card on it.
 ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date);
 
-// Removes ASCII spaces and full-width spaces (U+3000) at both ends, nothing else.
-QString trimPhotoPath(const QString& text);
-
-// A directory search for the name: true for an existing file or folder, or a
-// pattern whose "*" and "?" match at least one entry. Relative names resolve
-// against the working folder.
-bool photoPathExists(const QString& trimmed);
-
 }  // namespace card

@@ -1,11 +1,10 @@
-// The photo path's two tests: trimming and the directory-search existence test.
+#include "card/photo_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
-
-#include "card/card_composer.h"
 
 namespace card {
 

@@ -28,11 +28,6 @@ constexpr std::int64_t kLargestScaledPixels = std::int64_t{4096} * 4096;
 constexpr std::int64_t kFarthestTextPoint = std::int64_t{1} << 22;
 const QColor kButtonFaceWithoutApplication(0xF0, 0xF0, 0xF0);
 
-QColor toQColor(Colour colour) {
-    return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
-                  static_cast<int>((colour >> 16) & 0xFFu));
-}
-
 pictures::Rgb toRgb(const QColor& colour) {
     return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
             static_cast<std::uint8_t>(colour.blue())};
@@ -113,6 +108,15 @@ QImage toImage(const pictures::Picture& picture, pictures::Rgb pcxZero, pictures
 
 }  // namespace
 
+QColor toQColor(Colour colour) {
+    if (colour == kSystemColourMarker) {
+        if (!QGuiApplication::instance()) return kButtonFaceWithoutApplication;
+        return QGuiApplication::palette().color(QPalette::Button);
+    }
+    return QColor(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
+                  static_cast<int>((colour >> 16) & 0xFFu));
+}
+
 DrawingState DrawingState::cardCanvas() {
     DrawingState state;
     state.backgroundColour = 0xFFFFFF;
@@ -176,11 +180,7 @@ QPoint Surface::currentPosition() const {
 
 const QImage& Surface::memoryPicture() const { return impl_->memory; }
 
-QColor Surface::resolvedBackgroundColour() const {
-    if (impl_->state.backgroundColour != kSystemColourMarker) return toQColor(impl_->state.backgroundColour);
-    if (!QGuiApplication::instance()) return kButtonFaceWithoutApplication;
-    return QPalette().color(QPalette::Button);
-}
+QColor Surface::resolvedBackgroundColour() const { return toQColor(impl_->state.backgroundColour); }
 
 void Surface::clear(std::optional<int> left, std::optional<int> top, std::optional<int> width,
                     std::optional<int> height) {

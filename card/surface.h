@@ -28,6 +28,11 @@ using Colour = std::uint32_t;
 // As a text background: transparent (no box behind the text).
 inline constexpr Colour kSystemColourMarker = 0xFF000000u;
 
+// A colour value as a Qt colour. The marker becomes the button-face colour of
+// the application's palette (0xF0F0F0 while there is no application); where
+// the marker means transparent instead, the caller tests for it first.
+QColor toQColor(Colour colour);
+
 // The font description a canvas keeps, field by field.
 struct FontRecord {
     int angle = 0;        // tenths of a degree, 0..3599

@@ -9,9 +9,9 @@
 
 namespace files {
 
-bool onBrowseClicked(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath) {
+bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath) {
     dialog.setFilter(QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
-    dialog.setDialogKind(static_cast<int>(DialogKind::Open));
+    dialog.setDialogKind(DialogKind::Open);
     if (!dialog.openDialog())
         return false;
     if (setPhotoPath)
@@ -19,9 +19,9 @@ bool onBrowseClicked(CommonDlg& dialog, const std::function<void(const QString&)
     return true;
 }
 
-void onMakeClicked(CommonDlg& dialog, const std::function<std::vector<std::uint8_t>()>& exportCard) {
+void saveCard(CommonDlg& dialog, const std::function<std::vector<std::uint8_t>()>& exportCard) {
     dialog.setFilter(QStringLiteral("图片文件(*.bmp)|*.bmp"));
-    dialog.setDialogKind(static_cast<int>(DialogKind::Save));
+    dialog.setDialogKind(DialogKind::Save);
     dialog.setDefaultExtension(QStringLiteral("bmp"));
     if (!dialog.openDialog())
         return;

@@ -81,27 +81,6 @@ private:
 
 }  // namespace
 
-int storedLength(const QString& text) {
-    int bytes = 0;
-    for (const char32_t c : text.toUcs4())
-        bytes += c < 0x80 ? 1 : 2;
-    return bytes;
-}
-
-QString cutToStoredLength(const QString& text, int maxBytes) {
-    int bytes = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
-        const int size = text.at(end).unicode() < 0x80 ? 1 : 2;
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        end += pair ? 2 : 1;
-    }
-    return text.left(end);
-}
-
 NameFilterList parseFilter(const QString& filter, int filterIndex) {
     QString text = withoutTrailingSpace(filter);
     if (text.isEmpty())
@@ -174,8 +153,8 @@ CommonDlg::CommonDlg(QWidget* parent) : QWidget(parent) {
 
 void CommonDlg::setVisible(bool) { QWidget::setVisible(false); }
 
-int CommonDlg::dialogKind() const { return dialogKind_; }
-void CommonDlg::setDialogKind(int kind) { dialogKind_ = std::clamp(kind, 0, 3); }
+DialogKind CommonDlg::dialogKind() const { return dialogKind_; }
+void CommonDlg::setDialogKind(DialogKind kind) { dialogKind_ = kind; }
 QString CommonDlg::title() const { return title_; }
 void CommonDlg::setTitle(const QString& title) { title_ = title; }
 QString CommonDlg::fileName() const { return fileName_; }
@@ -203,7 +182,7 @@ QWidget* CommonDlg::ownerWindow() const { return parentWidget() != nullptr ? win
 
 ChooserRequest CommonDlg::makeRequest() const {
     ChooserRequest request;
-    request.kind = static_cast<DialogKind>(dialogKind_);
+    request.kind = dialogKind_;
     request.title = title_;
     request.initialFileName = cutToStoredLength(fileName_, kMaxPathBytes);
     request.initialFolder = initialFolder_;
@@ -220,9 +199,6 @@ ChooserRequest CommonDlg::makeRequest() const {
 }
 
 bool CommonDlg::openDialog() {
-    if (dialogKind_ != static_cast<int>(DialogKind::Open) && dialogKind_ != static_cast<int>(DialogKind::Save))
-        return false;
-
     const ChooserRequest request = makeRequest();
     const QString folderBefore = QDir::currentPath();
     const std::optional<QString> chosen = currentChooser()(request);
@@ -249,7 +225,5 @@ bool CommonDlg::openDialog() {
 void CommonDlg::setChooser(Chooser chooser) {
     currentChooser() = chooser ? std::move(chooser) : Chooser(showFileDialog);
 }
-
-void CommonDlg::resetChooser() { currentChooser() = showFileDialog; }
 
 }  // namespace files

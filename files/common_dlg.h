@@ -9,9 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "files/stored_text.h"
+
 namespace files {
 
-enum class DialogKind { Open = 0, Save = 1, Font = 2, Help = 3 };
+// The chooser opens a file to read or names one to write.
+enum class DialogKind { Open, Save };
 
 // Everything one opening of the chooser needs; what a replacement chooser in
 // tests receives.
@@ -36,16 +39,9 @@ using Chooser = std::function<std::optional<QString>(const ChooserRequest&)>;
 // The real chooser: Qt's own QFileDialog, modal over request.owner.
 std::optional<QString> showFileDialog(const ChooserRequest& request);
 
-// Paths and names are limited to what the tool stores: 259 bytes in GBK.
+// Paths and names are limited to what the tool stores: 259 bytes in GBK
+// (see stored_text.h).
 inline constexpr int kMaxPathBytes = 259;
-
-// Bytes `text` takes as the tool stores it (GBK): 1 for ASCII, 2 for any
-// other character (a surrogate pair counts as one character).
-int storedLength(const QString& text);
-
-// The longest start of `text` that fits in maxBytes stored bytes; never
-// ends inside a character.
-QString cutToStoredLength(const QString& text, int maxBytes);
 
 // The file-type list of a `filter` text ("description|patterns|..."), in
 // the chooser's own form ("description (*.a *.b)"), and which entry
@@ -62,8 +58,8 @@ class CommonDlg : public QWidget {
 public:
     explicit CommonDlg(QWidget* parent = nullptr);
 
-    int dialogKind() const;
-    void setDialogKind(int kind);  // clamped to 0..3
+    DialogKind dialogKind() const;
+    void setDialogKind(DialogKind kind);
     QString title() const;
     void setTitle(const QString& title);
     QString fileName() const;
@@ -87,8 +83,7 @@ public:
     bool keepCurrentFolder() const;
     void setKeepCurrentFolder(bool on);
 
-    // Shows the chooser for the open and save kinds, modally over this
-    // control's window; true when the user confirmed a file, whose full path
+    // Shows the chooser of the dialog kind, modally over this control's window; true when the user confirmed a file, whose full path
     // is then in fileName(). On cancel fileName() keeps its old value.
     bool openDialog();
 
@@ -97,8 +92,8 @@ public:
     QWidget* ownerWindow() const;
 
     // The real chooser is Qt's QFileDialog; tests put a scripted one here.
+    // An empty function puts the real one back.
     static void setChooser(Chooser chooser);
-    static void resetChooser();
 
     // The control is never shown, whatever its window does with it.
     void setVisible(bool visible) override;
@@ -106,7 +101,7 @@ public:
 private:
     ChooserRequest makeRequest() const;
 
-    int dialogKind_ = 0;
+    DialogKind dialogKind_ = DialogKind::Open;
     QString title_;
     QString fileName_;
     QString filter_ = QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");

@@ -10,6 +10,7 @@
 #include "app/handlers.h"
 #include "app/start.h"
 #include "app/window.h"
+#include "app/window_builder.h"
 
 namespace apptest {
 
@@ -23,7 +24,8 @@ inline QApplication& application() {
     return *instance;
 }
 
-// Start-up steps 2 and 4 to 7, without the message loop. Shown and active.
+// The main window as start-up launches it (fresh globals, built hidden,
+// Created raised, then shown), without the message loop. Shown and active.
 inline std::unique_ptr<app::Window> launch() {
     application();
     app::offscreenCanvas = {};
@@ -35,7 +37,8 @@ inline std::unique_ptr<app::Window> launch() {
     return window;
 }
 
-// Built from the description only (start-up step 4): hidden, no Created yet.
+// Built from the description only: hidden, Created not yet raised, so no card
+// drawn and no offscreen canvas made.
 inline std::unique_ptr<app::Window> buildOnly() {
     application();
     app::offscreenCanvas = {};

@@ -13,6 +13,7 @@
 #include "app/runtime.h"
 #include "app_testing.h"
 #include "card/draw_panel.h"
+#include "files/error_box.h"
 
 namespace {
 
@@ -219,8 +220,8 @@ protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-void printErrorBox(const QString& title, const QString& message) {
-    std::fprintf(stderr, "[%s] %s", qPrintable(title), qPrintable(message));
+void printErrorBox(const files::ErrorMessage& box) {
+    std::fprintf(stderr, "[%s] %s", qPrintable(box.title), qPrintable(box.text));
 }
 
 TEST_F(DeliveryGuardDeathTest, UnknownWindowControlOrKindEndWithStatusMinusOne) {
@@ -228,14 +229,14 @@ TEST_F(DeliveryGuardDeathTest, UnknownWindowControlOrKindEndWithStatusMinusOne) 
     ASSERT_TRUE(window);
     const int id = window->id();
     const ControlRef chooser = window->ref(QStringLiteral("通用对话框1"));
-    app::setErrorBox(printErrorBox);
+    files::setErrorBox(printErrorBox);
     EXPECT_EXIT(app::raiseEvent(ControlRef{id + 100, 0}, Event::Clicked), ::testing::ExitedWithCode(255),
                 "\\[错误\\] 运行时出错!\r\n\r\n错误信息：未找到引发事件的窗口\r\n$");
     EXPECT_EXIT(app::raiseEvent(ControlRef{id, 999}, Event::Clicked), ::testing::ExitedWithCode(255),
                 "错误信息：未找到引发事件的窗口组件\r\n$");
     EXPECT_EXIT(app::raiseEvent(chooser, Event::Clicked), ::testing::ExitedWithCode(255),
                 "错误信息：引发事件的窗口组件无效\r\n$");
-    app::setErrorBox({});
+    files::setErrorBox({});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app_testing.h"
 #include "card/draw_panel.h"
 #include "files/common_dlg.h"
+#include "files/error_box.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {
     EXPECT_EQ(edit(u"编辑框1")->text(), chosen);
     EXPECT_EQ(draws, 1);
 
-    files::CommonDlg::resetChooser();
+    files::CommonDlg::setChooser({});
     app::setDrawCardListener({});
 }
 
@@ -224,7 +225,7 @@ TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     });
     DrawCardCounter draws;
     QTest::mouseClick(window->control<app::Button>(QStringLiteral("按钮2")), Qt::LeftButton);
-    files::CommonDlg::resetChooser();
+    files::CommonDlg::setChooser({});
     EXPECT_EQ(draws.count(), 0);  // saving does not redraw
 
     QFile saved(target);
@@ -253,10 +254,10 @@ TEST(RuntimeErrorMessage, CodeAndTextLines) {
     }
 }
 
-void printErrorBox(const QString& title, const QString& message) {
+void printErrorBox(const files::ErrorMessage& box) {
     const bool shown = app::mainWindow() != nullptr && app::mainWindow()->isVisible();
-    std::fprintf(stderr, "[%s|%s] %s", qPrintable(title), shown ? "window shown" : "window hidden",
-                 qPrintable(message));
+    std::fprintf(stderr, "[%s|%s] %s", qPrintable(box.title), shown ? "window shown" : "window hidden",
+                 qPrintable(box.text));
 }
 
 TEST(DrawCardDeathTest, ATemplateChoiceOutsideTheListIsError9) {
@@ -265,10 +266,10 @@ TEST(DrawCardDeathTest, ATemplateChoiceOutsideTheListIsError9) {
     ASSERT_TRUE(window);
     const QString expected = QStringLiteral("\\[错误\\|window shown\\] 运行时出错!\r\n\r\n错误代码：9\r\n\r\n错误信息：") +
                              QString::fromUtf16(app::kError9Text) + QStringLiteral("\r\n$");
-    app::setErrorBox(printErrorBox);
+    files::setErrorBox(printErrorBox);
     window->control<app::ComboBox>(QStringLiteral("组合框2"))->setCurrentIndex(-1);
     EXPECT_EXIT(app::drawCard(), ::testing::ExitedWithCode(255), expected.toStdString());
-    app::setErrorBox({});
+    files::setErrorBox({});
 }
 
 TEST(DrawCardDeathTest, AnErrorDuringCreatedShowsOnlyTheBox) {
@@ -276,10 +277,10 @@ TEST(DrawCardDeathTest, AnErrorDuringCreatedShowsOnlyTheBox) {
     auto window = apptest::buildOnly();
     ASSERT_TRUE(window);
     window->control<app::ComboBox>(QStringLiteral("组合框2"))->setCurrentIndex(-1);
-    app::setErrorBox(printErrorBox);
+    files::setErrorBox(printErrorBox);
     EXPECT_EXIT(app::raiseEvent(window->ref(), app::Event::Created), ::testing::ExitedWithCode(255),
                 "\\[错误\\|window hidden\\] 运行时出错!\r\n\r\n错误代码：9\r\n");
-    app::setErrorBox({});
+    files::setErrorBox({});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "app/controls.h"
+#include "card/surface.h"
 #include "app_testing.h"
 
 namespace {
@@ -143,6 +144,33 @@ TEST(MainWindow, FramesShowWhiteInsideABlackOutline) {
     EXPECT_NE(face, QColor(Qt::white));
     EXPECT_EQ(face, QApplication::palette().color(QPalette::Button));
     EXPECT_EQ(shot.pixelColor(421, 397), face);  // the margin below 外形框2 after the fit
+}
+
+// The system-colour marker has one meaning for the window's controls and for
+// the canvas: the button face of the application's palette, whatever it is
+// at the time of drawing.
+TEST(MainWindow, SystemColourMarkerIsTheApplicationsButtonFace) {
+    apptest::application();
+    const QPalette saved = QGuiApplication::palette();
+    QPalette changed = saved;
+    const QColor face(0x12, 0x34, 0x56);
+    changed.setColor(QPalette::Button, face);
+    QGuiApplication::setPalette(changed);
+
+    EXPECT_EQ(card::toQColor(card::kSystemColourMarker), face);
+    EXPECT_EQ(card::toQColor(0x00563412u), face) << "red in the low byte";
+    card::DrawingState state;
+    state.backgroundColour = card::kSystemColourMarker;
+    const card::Surface canvas(2, 2, state);
+    EXPECT_EQ(canvas.resolvedBackgroundColour(), face);
+    {
+        auto window = apptest::launch();
+        ASSERT_TRUE(window);
+        const QImage shot = window->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(4, 4), face) << "the window around the frames";
+        EXPECT_EQ(shot.pixelColor(421, 397), face) << "the margin below 外形框2";
+    }
+    QGuiApplication::setPalette(saved);
 }
 
 // Tab and Shift+Tab in the stored order, both wrapping; Enter moves nothing.

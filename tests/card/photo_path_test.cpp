@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "card/card_composer.h"
+#include "card/photo_path.h"
 
 namespace {
 

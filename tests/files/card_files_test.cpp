@@ -63,8 +63,8 @@ protected:
         window.setWindowTitle(QStringLiteral("Tessivanev1.0"));
     }
     void TearDown() override {
-        CommonDlg::resetChooser();
-        files::resetErrorBox();
+        CommonDlg::setChooser({});
+        files::setErrorBox({});
         QDir::setCurrent(savedFolder_);
     }
     QString inFolder(const QString& name) const { return QDir(folder.path()).filePath(name); }
@@ -91,12 +91,12 @@ TEST_F(CardFilesTest, BrowsePassesTheChosenPathOnceAndNothingOnCancel) {
     dialog->setFileName(QStringLiteral("/earlier/card.bmp"));
 
     answer = std::nullopt;
-    EXPECT_FALSE(files::onBrowseClicked(*dialog, setPhotoPath));
+    EXPECT_FALSE(files::browseForPhoto(*dialog, setPhotoPath));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(dialog->fileName(), QStringLiteral("/earlier/card.bmp"));
 
     answer = inFolder(QStringLiteral("photo.jpg"));
-    EXPECT_TRUE(files::onBrowseClicked(*dialog, setPhotoPath));
+    EXPECT_TRUE(files::browseForPhoto(*dialog, setPhotoPath));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(received, inFolder(QStringLiteral("photo.jpg")));
 
@@ -115,9 +115,9 @@ TEST_F(CardFilesTest, SaveWritesExactlyTheCardBytesOverAnyOldFile) {
     const Bytes card = fakeCard();
     answer = path;
 
-    files::onMakeClicked(*dialog, [&] { return card; });
+    files::saveCard(*dialog, [&] { return card; });
     EXPECT_EQ(readAll(path), card);
-    files::onMakeClicked(*dialog, [&] { return card; });  // again, nothing changed
+    files::saveCard(*dialog, [&] { return card; });  // again, nothing changed
     EXPECT_EQ(readAll(path), card);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({QStringLiteral("card.bmp")}));
     EXPECT_TRUE(errors.empty());
@@ -136,7 +136,7 @@ TEST_F(CardFilesTest, SavesTheExportedCardAsIs) {
     const Bytes exported = canvas.getPicture();
     ASSERT_EQ(exported.size(), kCardSize);
     answer = inFolder(QStringLiteral("card"));  // as the chooser hands it over: no extension added here
-    files::onMakeClicked(*dialog, [&] { return canvas.getPicture(); });
+    files::saveCard(*dialog, [&] { return canvas.getPicture(); });
     EXPECT_EQ(readAll(inFolder(QStringLiteral("card"))), exported);
     EXPECT_TRUE(errors.empty());
 }
@@ -145,11 +145,11 @@ TEST_F(CardFilesTest, HandlersShareTheLastPathAndTheBmpExtension) {
     // After browsing, the save chooser opens on the photo; after saving, the
     // browse chooser opens on the card and also adds .bmp to bare names.
     answer = inFolder(QStringLiteral("photo.jpg"));
-    files::onBrowseClicked(*dialog, {});
+    files::browseForPhoto(*dialog, {});
     answer = inFolder(QStringLiteral("photo.jpg"));
-    files::onMakeClicked(*dialog, [] { return fakeCard(); });
+    files::saveCard(*dialog, [] { return fakeCard(); });
     answer = std::nullopt;
-    files::onBrowseClicked(*dialog, {});
+    files::browseForPhoto(*dialog, {});
 
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].initialFileName, inFolder(QStringLiteral("photo.jpg")));
@@ -164,7 +164,7 @@ TEST_F(CardFilesTest, NothingToExportShowsAnErrorAndTouchesNoFile) {
     writeText(existing, "old card");
     for (const QString& path : {existing, inFolder(QStringLiteral("new.bmp"))}) {
         answer = path;
-        files::onMakeClicked(*dialog, [] { return Bytes{}; });
+        files::saveCard(*dialog, [] { return Bytes{}; });
     }
     EXPECT_EQ(readAll(existing), Bytes({'o', 'l', 'd', ' ', 'c', 'a', 'r', 'd'}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({QStringLiteral("keep.bmp")}));
@@ -222,7 +222,7 @@ TEST_F(CardFilesTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
             std::optional<FileSizeLimit> limit;
             if (row.limitSize)
                 limit.emplace(4096);
-            files::onMakeClicked(*dialog, [] { return fakeCard(); });
+            files::saveCard(*dialog, [] { return fakeCard(); });
         }
         EXPECT_EQ(readAll(old), Bytes(oldBytes.begin(), oldBytes.end()));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);

@@ -40,8 +40,8 @@ protected:
         files::setErrorBox([this](const files::ErrorMessage& message) { errors.push_back(message.text); });
     }
     void TearDown() override {
-        CommonDlg::resetChooser();
-        files::resetErrorBox();
+        CommonDlg::setChooser({});
+        files::setErrorBox({});
         QDir::setCurrent(savedFolder_);
     }
 
@@ -54,7 +54,7 @@ private:
 
 TEST_F(CommonDlgTest, StartsWithStoredSettingsAndClampsKindAndIndex) {
     CommonDlg dialog;
-    EXPECT_EQ(dialog.dialogKind(), 0);
+    EXPECT_EQ(dialog.dialogKind(), DialogKind::Open);
     EXPECT_EQ(dialog.title(), QString());
     EXPECT_EQ(dialog.fileName(), QString());
     EXPECT_EQ(dialog.filter(), QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
@@ -67,11 +67,6 @@ TEST_F(CommonDlgTest, StartsWithStoredSettingsAndClampsKindAndIndex) {
     EXPECT_TRUE(dialog.pathMustExist());
     EXPECT_FALSE(dialog.keepCurrentFolder());
 
-    const struct { int set, want; } kinds[] = {{-5, 0}, {1, 1}, {3, 3}, {4, 3}, {1000, 3}};
-    for (const auto& row : kinds) {
-        dialog.setDialogKind(row.set);
-        EXPECT_EQ(dialog.dialogKind(), row.want) << "dialogKind set to " << row.set;
-    }
     const struct { int set, want; } indexes[] = {{-1, 0}, {-100, 0}, {2, 2}, {99, 99}};
     for (const auto& row : indexes) {
         dialog.setFilterIndex(row.set);
@@ -97,7 +92,7 @@ TEST_F(CommonDlgTest, CarriesSettingsFromOneOpeningToTheNext) {
 
     QWidget window;
     auto* dialog = new CommonDlg(&window);
-    dialog->setDialogKind(1);
+    dialog->setDialogKind(DialogKind::Save);
     dialog->setTitle(QStringLiteral("保存"));
     dialog->setFilter(QStringLiteral("A|*.a|B|*.b"));
     dialog->setFilterIndex(1);
@@ -135,19 +130,6 @@ TEST_F(CommonDlgTest, CarriesSettingsFromOneOpeningToTheNext) {
         EXPECT_FALSE(request.pathMustExist);
         EXPECT_EQ(request.owner, &window);
     }
-}
-
-TEST_F(CommonDlgTest, FontAndHelpKindsOpenNothing) {
-    ScriptedChooser chooser;
-    chooser.answers = {QStringLiteral("/tmp/x.bmp"), QStringLiteral("/tmp/x.bmp")};
-    chooser.install();
-    CommonDlg dialog;
-    for (int kind : {2, 3}) {
-        dialog.setDialogKind(kind);
-        EXPECT_FALSE(dialog.openDialog()) << kind;
-    }
-    EXPECT_TRUE(chooser.requests.empty());
-    EXPECT_EQ(dialog.fileName(), QString());
 }
 
 TEST(ParseFilter, ListsPairsInOrderAndSelectsByIndex) {
@@ -254,7 +236,7 @@ protected:
     void SetUp() override {
         CommonDlgTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        dialog.setDialogKind(1);
+        dialog.setDialogKind(DialogKind::Save);
         dialog.setFilter(QStringLiteral("图片文件(*.bmp)|*.bmp"));
         dialog.setDefaultExtension(QStringLiteral("bmp"));
         dialog.setInitialFolder(folder.path());
@@ -345,7 +327,7 @@ TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
     QFile photo(inFolder(QStringLiteral("photo.gif")));
     ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
     photo.close();
-    dialog.setDialogKind(0);
+    dialog.setDialogKind(DialogKind::Open);
     dialog.setFilter(QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
     dialog.setFileName(inFolder(QStringLiteral("photo.gif")));
 

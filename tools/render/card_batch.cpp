@@ -8,6 +8,7 @@
 #include <array>
 
 #include "card/card_layout.h"
+#include "card/photo_path.h"
 #include "card_renderer.h"
 #include "csv_table.h"
 #include "job_fields.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card/card_layout.h"
+#include "card/photo_path.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"

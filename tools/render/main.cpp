@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "card/card_layout.h"
+#include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_renderer.h"
 #include "files/write_file.h"
