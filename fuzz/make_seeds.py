@@ -2,20 +2,18 @@
 """Writes the fuzzers' seed corpus: small valid and broken pictures of every
 kind the loader recognises, a few KB each. BMP, icon and odd GIF/PCX files are
 built byte by byte; JPEG and the ordinary GIF and PCX files come from Pillow.
+The same files come out on every run. fuzz/run_fuzzers.sh calls it:
 
-    /usr/bin/python3 fuzz/make_seeds.py fuzz/corpus [real-world picture folder]
-
-The optional folder adds a handful of small real-world files by name."""
+    /usr/bin/python3 fuzz/make_seeds.py SEED_FOLDER"""
 import io
 import os
-import shutil
 import struct
 import sys
 
 from PIL import Image
 
 OUT = sys.argv[1]
-REAL = sys.argv[2] if len(sys.argv) > 2 else None
+os.makedirs(OUT, exist_ok=True)
 
 
 def put(name, data):
@@ -251,19 +249,3 @@ put("pcx-8bit-runs-cross-lines.pcx",
     pcx(8, 1, 6, 4, 6, b"\xc9\x01\xc9\x02\xc6\x03" + b"\x0c" + bytes(range(256)) * 3))
 put("pcx-1bit-literal-c0.pcx", pcx(1, 1, 16, 3, 2, b"\xc0\x55\xc2\xaa\xc0\xc1\x0f", version=3))
 put("pcx-8bit-no-table-marker.pcx", pcx(8, 1, 4, 2, 4, b"\x01\x02\x03\x04\xc4\x05"))
-
-# ---- Real-world files ----------------------------------------------------------
-if REAL:
-    for rel in [
-        "ico/gfxprim-ico-valid-png_8x8.ico",
-        "ico/imagers-regression-ico-crash-981fee302fe0fc543ee48292cc3d6ace7e97e633.ico",
-        "ico/imagers-regression-ico-oom-ff076e7064c13ec1f8e2c5bbbfb7a77a08db2361.ico",
-        "jpeg/imagers-regression-jpg-oss-fuzz-36829.jpeg",
-        "jpeg/gfxprim-jpeg-exif-cs-adobe_gamma22_ii.jpg",
-        "gif/imagers-images-gif-anim-oob.gif",
-        "gif/gdkpixbuf-test-images-fail-invalid.4.gif",
-        "pcx/pillow-pcx_overrun.bin",
-        "pcx/pillow-ossfuzz-4836216264589312.pcx",
-        "bmp/bmpsuite-b-badrle4.bmp",
-    ]:
-        shutil.copy(os.path.join(REAL, rel), os.path.join(OUT, "real-" + os.path.basename(rel)))
