@@ -1,4 +1,4 @@
-// The card composition on a headless surface with only a QGuiApplication:
+// The card composition on a headless surface:
 // template choice, photo area and frame, texts and the date.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ QImage decodedAsset(std::span<const std::uint8_t> bytes) {
 
 class ComposeCard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cardtest::ensureGuiApplication(); }
+    static void SetUpTestSuite() { support::application(); }
 
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());

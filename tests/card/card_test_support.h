@@ -1,9 +1,8 @@
-// Shared helpers of the card tests: a headless application, pixel probes and
-// small BMP files built in memory.
+// Shared helpers of the card tests: the headless application, pixel probes
+// and small BMP files built in memory.
 #pragma once
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 
@@ -12,29 +11,9 @@
 #include <vector>
 
 #include "card/surface.h"
-
-// fontconfig keeps a small cache it never frees; that is not the card code's
-// leak. LeakSanitizer reads this hook when the tests run sanitized. Defined
-// here, not inline, so it is always emitted: each test program includes this
-// header from its one source file.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#include "support/application.h"
 
 namespace cardtest {
-
-// Text needs an application; the tests run on Qt's offscreen platform also
-// when started by hand.
-inline void ensureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "card_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals are gone by the time statics are, and
-    // tearing the application down then crashes.
-    static auto* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
 
 inline QRgb pixel(const card::Surface& surface, int x, int y) {
     return surface.memoryPicture().pixel(x, y) & 0xFFFFFFu;
