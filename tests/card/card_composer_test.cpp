@@ -262,4 +262,25 @@ TEST_F(ComposeCard, TextIsTheCardGrey) {
     EXPECT_TRUE(grey) << "no fully covered glyph pixel in 0x606060";
 }
 
+// Every text point, the photo area, the frame and the font pinned at once:
+// each template composed with fixed inputs at a fixed date against the card
+// tessivanev-render made of them (tests/data/cards/), pixel for pixel.
+TEST_F(ComposeCard, EachTemplateMatchesItsGoldenCardPixelForPixel) {
+    CardInputs inputs;
+    inputs.name = "王五";
+    inputs.sex = "女";
+    inputs.age = "30";
+    for (int index = 0; index < pictures::kTemplateCount; ++index) {
+        SCOPED_TRACE("template " + std::to_string(index + 1));
+        inputs.templateIndex = index;
+        const QImage card = compose(inputs, kDate).convertToFormat(QImage::Format_RGB32);
+        const QString path = QStringLiteral(TESS_TEST_DATA "/cards/golden-%1.png").arg(index + 1);
+        const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(golden.size(), QSize(400, 280)) << path.toStdString();
+        const std::vector<QPoint> changed = differences(card, golden);
+        EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ, the first at " << changed.front().x() << ","
+                                     << changed.front().y();
+    }
+}
+
 }  // namespace
