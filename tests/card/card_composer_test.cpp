@@ -1,4 +1,4 @@
-// The card composition on a headless surface with only a QGuiApplication:
+// The card composition on a headless surface:
 // template choice, photo area and frame, texts and the date.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ QImage decodedAsset(std::span<const std::uint8_t> bytes) {
 
 class ComposeCard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cardtest::ensureGuiApplication(); }
+    static void SetUpTestSuite() { support::application(); }
 
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -280,6 +280,27 @@ TEST_F(ComposeCard, TextIsTheCardGrey) {
     for (int y = 17; y < 35 && !grey; ++y)
         for (int x = 245; x < 320 && !grey; ++x) grey = (card.pixel(x, y) & 0xFFFFFFu) == 0x606060u;
     EXPECT_TRUE(grey) << "no fully covered glyph pixel in 0x606060";
+}
+
+// Every text point, the photo area, the frame and the font pinned at once:
+// each template composed with fixed inputs at a fixed date against the card
+// tessivanev-render made of them (tests/data/cards/), pixel for pixel.
+TEST_F(ComposeCard, EachTemplateMatchesItsGoldenCardPixelForPixel) {
+    CardInputs inputs;
+    inputs.name = "王五";
+    inputs.sex = "女";
+    inputs.age = "30";
+    for (int index = 0; index < pictures::kTemplateCount; ++index) {
+        SCOPED_TRACE("template " + std::to_string(index + 1));
+        inputs.templateIndex = index;
+        const QImage card = compose(inputs, kDate).convertToFormat(QImage::Format_RGB32);
+        const QString path = QStringLiteral(TESS_TEST_DATA "/cards/golden-%1.png").arg(index + 1);
+        const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(golden.size(), QSize(400, 280)) << path.toStdString();
+        const std::vector<QPoint> changed = differences(card, golden);
+        EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ, the first at " << changed.front().x() << ","
+                                     << changed.front().y();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "card/canvas_font.h"
 #include "card/surface.h"
 #include "card_test_support.h"
+#include "support/bytes.h"
 #include "pictures/picture.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr QRgb kBlack = 0x000000;
 
 class SurfaceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cardtest::ensureGuiApplication(); }
+    static void SetUpTestSuite() { support::application(); }
 };
 
 DrawingState withBackground(card::Colour colour) {
@@ -50,10 +51,8 @@ QFont cardFont(const Surface& surface) {
 QFontMetrics cardFontMetrics(const Surface& surface) { return QFontMetrics(cardFont(surface)); }
 int cellHeight(const Surface& surface) { return card::textCell(*surface.state().canvasFont, cardFont(surface)).height; }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+using support::readLe16;
+using support::readLe32;
 
 // ---------------------------------------------------------------- export
 
@@ -76,7 +75,7 @@ TEST_F(SurfaceTest, FreshCardCanvasExportsTheWhiteCardFile) {
         {"important colours", 50, 4, 0},
     };
     for (const Field& f : fields) {
-        const std::uint32_t have = f.size == 2 ? le16(bmp, f.offset) : le32(bmp, f.offset);
+        const std::uint32_t have = f.size == 2 ? readLe16(bmp, f.offset) : readLe32(bmp, f.offset);
         EXPECT_EQ(have, f.want) << f.name;
     }
     for (std::size_t i = 54; i < bmp.size(); ++i) ASSERT_EQ(bmp[i], 0xFF) << "pixel byte " << i;
@@ -92,10 +91,10 @@ TEST_F(SurfaceTest, ExportStoresRowsBottomUpInBlueGreenRedPaddedToFourBytes) {
 
     const std::vector<std::uint8_t> bmp = surface.getPicture();
     ASSERT_EQ(bmp.size(), 54u + 24u);
-    EXPECT_EQ(le32(bmp, 2), 78u);
-    EXPECT_EQ(le32(bmp, 34), 24u);
-    EXPECT_EQ(le32(bmp, 18), 3u);
-    EXPECT_EQ(le32(bmp, 22), 2u);
+    EXPECT_EQ(readLe32(bmp, 2), 78u);
+    EXPECT_EQ(readLe32(bmp, 34), 24u);
+    EXPECT_EQ(readLe32(bmp, 18), 3u);
+    EXPECT_EQ(readLe32(bmp, 22), 2u);
     const std::vector<std::uint8_t> rows(bmp.begin() + 54, bmp.end());
     const std::vector<std::uint8_t> want = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0,  // bottom row: white, white, blue

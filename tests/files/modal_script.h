@@ -1,5 +1,5 @@
-// Helpers for tests that open the tool's real modal dialogs: one
-// QApplication per test program, and a script that plays the user in each
+// Helpers for tests that open the tool's real modal dialogs: the test
+// program's QApplication, and a script that plays the user in each
 // modal dialog as it comes up.
 #pragma once
 
@@ -16,15 +16,11 @@
 #include <functional>
 #include <utility>
 
+#include "support/application.h"
+
 namespace files_test {
 
-inline QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "files_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+inline QApplication& testApp() { return support::application(); }
 
 // Each step waits for a modal widget of its kind on top, then acts on it.
 // Steps run from the event loop, not from the polling timer, so an action

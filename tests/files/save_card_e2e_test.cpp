@@ -2,7 +2,6 @@
 // with xdotool: type a name, pick a template, press "制作", type a name
 // without an extension into the save chooser and confirm.
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include "support/x_server.h"
 
 namespace {
 
@@ -42,14 +43,13 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
 class SaveCardEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        xvfb_ = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb_.isEmpty() || xdotool_.isEmpty())
+        if (!support::XServer::available())
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_TRUE(home_.isValid() && work_.isValid());
         binary_ = QStringLiteral(TESS_BINARY_DIR "/app/tessivanev");
         ASSERT_TRUE(QFile::exists(binary_)) << binary_.toStdString();
-        ASSERT_TRUE(startServer()) << "no free X display";
+        ASSERT_TRUE(server_.start()) << "no free X display";
     }
 
     void TearDown() override {
@@ -57,52 +57,11 @@ protected:
             tool_.kill();
             tool_.waitForFinished(5000);
         }
-        stopServer();
-    }
-
-    // Asked politely, Xvfb removes its lock file and socket itself.
-    void stopServer() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(2000);
-        }
-    }
-
-    // A display of our own: numbers other test programs are unlikely to
-    // pick, skipping any that hold a lock; Xvfb itself refuses a taken one.
-    bool startServer() {
-        const int first = 150 + static_cast<int>(QCoreApplication::applicationPid() % 40);
-        for (int i = 0; i < 40; ++i) {
-            const int number = 150 + (first - 150 + i) % 40;
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-                continue;
-            display_ = QStringLiteral(":%1").arg(number);
-            server_.setProgram(xvfb_);
-            server_.setArguments({display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_.start();
-            if (!server_.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            // Without an event loop QProcess learns of an exit only in a wait.
-            bool exited = false;
-            if (waitFor([&] { return QFile::exists(socket) || (exited = server_.waitForFinished(50)); }, 10000) &&
-                !exited)
-                return true;
-            stopServer();
-        }
-        return false;
+        server_.stop();
     }
 
     QProcessEnvironment displayEnvironment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = server_.environment();
         // Qt's file dialog remembers folders in the user's settings; keep ours apart.
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
@@ -170,9 +129,10 @@ protected:
         return written;
     }
 
-    QString xvfb_, xdotool_, binary_, display_, window_;
+    QString xdotool_, binary_, window_;
     QTemporaryDir home_, work_;
-    QProcess server_, tool_;
+    support::XServer server_;
+    QProcess tool_;
 };
 
 QByteArray readAll(const QString& path) {

@@ -8,25 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
+#include "support/lzw.h"
 
 namespace pictures {
 namespace {
 
-using testing::drawnOverWhite;
-using testing::picture;
-using ByteVector = std::vector<std::uint8_t>;
+using support::drawnOverWhite;
+using support::operator+;
 
-void put16(ByteVector& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // 2^(sizeBits + 1) entries: entry i is {i * 10, 100, 200 - i} unless given.
 ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {}) {
@@ -45,63 +40,26 @@ ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {})
 ByteVector header(unsigned width, unsigned height, int tableBits = 1, std::initializer_list<Rgb> colours = {},
                   const char* signature = "GIF89a") {
     ByteVector out(signature, signature + 6);
-    put16(out, width);
-    put16(out, height);
+    support::appendLe16(out, width);
+    support::appendLe16(out, height);
     out.push_back(tableBits >= 0 ? static_cast<std::uint8_t>(0x80 | tableBits) : 0);
     out.insert(out.end(), {0, 0});
     if (tableBits >= 0) out = out + colourTable(static_cast<unsigned>(tableBits), colours);
     return out;
 }
 
-// Packs codes least-significant bit first at the width a decoder expects at
-// each point, and wraps them in sub-blocks of at most 255 bytes.
+// The minimum code size byte and the packed codes.
 ByteVector packCodes(const std::vector<unsigned>& codes, unsigned minimum, std::size_t blockSize = 255) {
-    const unsigned clear = 1u << minimum;
-    unsigned width = minimum + 1, next = clear + 2;
-    bool afterClear = true;
-    ByteVector bytes;
-    std::uint32_t bits = 0;
-    unsigned count = 0;
-    for (const unsigned code : codes) {
-        bits |= code << count;
-        count += width;
-        while (count >= 8) {
-            bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-        if (code == clear) {
-            width = minimum + 1;
-            next = clear + 2;
-            afterClear = true;
-        } else if (code != clear + 1) {
-            if (!afterClear && next < 4096 && ++next == (1u << width) && width < 12) ++width;
-            afterClear = false;
-        }
-    }
-    if (count > 0) bytes.push_back(static_cast<std::uint8_t>(bits));
-    ByteVector out{static_cast<std::uint8_t>(minimum)};
-    for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
-        const std::size_t size = std::min(blockSize, bytes.size() - at);
-        out.push_back(static_cast<std::uint8_t>(size));
-        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-    out.push_back(0);
-    return out;
+    return ByteVector{static_cast<std::uint8_t>(minimum)} + support::packLzw(minimum, codes, blockSize);
 }
 
-// Every pixel as a literal code: clear, the indices, end.
 ByteVector literalData(const ByteVector& indices, unsigned minimum = 2) {
-    std::vector<unsigned> codes{1u << minimum};
-    codes.insert(codes.end(), indices.begin(), indices.end());
-    codes.push_back((1u << minimum) + 1);
-    return packCodes(codes, minimum);
+    return packCodes(support::literalCodes(minimum, indices), minimum);
 }
 
 ByteVector imageDescriptor(unsigned left, unsigned top, unsigned width, unsigned height, std::uint8_t flags = 0) {
     ByteVector out{0x2C};
-    for (const unsigned v : {left, top, width, height}) put16(out, v);
+    for (const unsigned v : {left, top, width, height}) support::appendLe16(out, v);
     out.push_back(flags);
     return out;
 }
@@ -308,12 +266,12 @@ TEST(GifDecoder, MatchesWhatOtherProgramsRead) {
         {"pictures/gif/imagemagick-gradient.gif", "pictures/gif/imagemagick-gradient.ppm"},
         {"pictures/gif/imagemagick-interlaced.gif", "pictures/gif/imagemagick-interlaced.ppm"},
         {"pictures/gif/pillow-pattern.gif", "pictures/gif/pillow-pattern.ppm"},
-        {"pictures/gif/imagers-images-gif-anim-interlaced.gif", "pictures/gif/imagers-images-gif-anim-interlaced.ppm"},
+        {"pictures/gif/imagemagick-anim-interlaced.gif", "pictures/gif/imagemagick-anim-interlaced.ppm"},
     };
     for (const auto& [file, expected] : files) {
         SCOPED_TRACE(file);
-        const auto result = decodeGif(testing::readFixture(file));
-        EXPECT_TRUE(testing::samePixels(drawnOverWhite(picture(result)), testing::readPpm(expected)));
+        const auto result = decodeGif(support::readFixture(file));
+        EXPECT_TRUE(support::samePixels(drawnOverWhite(picture(result)), support::readPpm(expected)));
     }
 }
 

@@ -23,339 +23,31 @@
 
 #include <unistd.h>
 
-#include "pictures/limits.h"
 #include "pictures/picture.h"
-
-// ---- Counting operator new ---------------------------------------------------
-// Every block carries its size in a 16-byte prefix (which keeps malloc's
-// alignment), so delete knows what to give back.
-namespace {
-
-struct AllocationCounter {
-    std::size_t live = 0;
-    std::size_t peak = 0;
-    long failCountdown = 0;  // > 0: the allocation that brings it to 0 throws
-    long allocations = 0;
-};
-AllocationCounter counter;
-
-constexpr std::size_t kPrefix = 16;
-
-void* countedNew(std::size_t size) {
-    if (counter.failCountdown > 0 && --counter.failCountdown == 0) throw std::bad_alloc();
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kPrefix));
-    if (!block) throw std::bad_alloc();
-    *reinterpret_cast<std::size_t*>(block) = size;
-    counter.live += size;
-    counter.peak = std::max(counter.peak, counter.live);
-    ++counter.allocations;
-    return block + kPrefix;
-}
-
-void countedDelete(void* pointer) noexcept {
-    if (!pointer) return;
-    auto* block = static_cast<unsigned char*>(pointer) - kPrefix;
-    counter.live -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return countedNew(size); }
-void* operator new[](std::size_t size) { return countedNew(size); }
-void operator delete(void* pointer) noexcept { countedDelete(pointer); }
-void operator delete[](void* pointer) noexcept { countedDelete(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { countedDelete(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { countedDelete(pointer); }
+#include "support/allocation_probe.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
+#include "support/lzw.h"
+#include "support/picture_builders.h"
 
 namespace {
 
-using pictures::kMaxPixelBytes;
+using namespace support;  // the builders and byte helpers
+
 using pictures::Picture;
 using pictures::PictureHandle;
 using pictures::PictureKind;
-using Data = std::vector<std::uint8_t>;
+using Data = support::Bytes;
 
+// The most the pixels of one picture may claim, as the loader promises it:
+// written out here, not read from the code under test.
+constexpr std::uint64_t kPixelBudget = 400ull * 1024 * 1024;
 // A row must finish well inside this even in the sanitizer build.
 constexpr auto kRowTimeLimit = std::chrono::milliseconds(1000);
 // What a load may allocate beyond the picture itself: buffers, tables.
 constexpr std::size_t kWorkingSlack = 4u << 20;
 // What a refused giant may allocate: it must be refused before its pixels.
 constexpr std::size_t kRefusedGiantLimit = 1u << 20;
-
-// ---- Byte building -------------------------------------------------------------
-void add16(Data& d, std::uint32_t v) {
-    d.push_back(static_cast<std::uint8_t>(v));
-    d.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void add32(Data& d, std::uint32_t v) {
-    add16(d, v & 0xFFFF);
-    add16(d, v >> 16);
-}
-void set16(Data& d, std::size_t at, std::uint32_t v) {
-    d.at(at) = static_cast<std::uint8_t>(v);
-    d.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void set32(Data& d, std::size_t at, std::uint32_t v) {
-    set16(d, at, v & 0xFFFF);
-    set16(d, at + 2, v >> 16);
-}
-void append(Data& d, const Data& more) { d.insert(d.end(), more.begin(), more.end()); }
-Data pattern(std::size_t count, unsigned seed = 0) {
-    Data d(count);
-    for (std::size_t i = 0; i < count; ++i) d[i] = static_cast<std::uint8_t>(i * 37 + seed);
-    return d;
-}
-Data indicesBelow4(std::size_t count) {
-    Data d(count);
-    for (std::size_t i = 0; i < count; ++i) d[i] = static_cast<std::uint8_t>(i * 7 % 4);
-    return d;
-}
-Data prefix(const Data& d, std::size_t length) { return Data(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(length)); }
-std::uint32_t u32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
-
-// BMP: 14-byte file header, 40-byte information header, table, pixels.
-struct Bmp {
-    std::int32_t width = 4;
-    std::int32_t height = 2;
-    std::uint16_t bits = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t coloursUsed = 0;
-    std::int64_t tableEntries = -1;  // -1: what the header announces
-    std::int64_t pixelBytes = -1;    // -1: every row, padded
-    std::int64_t offset = -1;        // -1: right after the table
-    Data pixels{};                   // used instead of the pattern when given
-
-    Data build() const {
-        const std::int64_t entries =
-            tableEntries >= 0 ? tableEntries : (bits <= 8 ? (coloursUsed ? coloursUsed : 1 << bits) : 0);
-        const std::int64_t w = width < 0 ? -std::int64_t{width} : width;
-        const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
-        const std::int64_t stride = (w * bits + 31) / 32 * 4;
-        const Data rows = !pixels.empty() ? pixels : pattern(static_cast<std::size_t>(pixelBytes >= 0 ? pixelBytes : stride * h));
-        const std::int64_t dataOffset = offset >= 0 ? offset : 54 + 4 * entries;
-        Data d{'B', 'M'};
-        add32(d, u32(dataOffset + static_cast<std::int64_t>(rows.size())));
-        add32(d, 0);
-        add32(d, u32(dataOffset));
-        add32(d, 40);
-        add32(d, u32(width));
-        add32(d, u32(height));
-        add16(d, 1);
-        add16(d, bits);
-        add32(d, compression);
-        add32(d, u32(static_cast<std::int64_t>(rows.size())));
-        add32(d, 2834);
-        add32(d, 2834);
-        add32(d, coloursUsed);
-        add32(d, 0);
-        for (std::int64_t i = 0; i < entries; ++i) append(d, {static_cast<std::uint8_t>(i), 0x80, static_cast<std::uint8_t>(255 - i), 0});
-        // A gap before the pixels, when the offset is one a file could have.
-        if (dataOffset < (1 << 20)) d.resize(std::max(d.size(), static_cast<std::size_t>(dataOffset)), 0);
-        append(d, rows);
-        return d;
-    }
-};
-
-// GIF: header, tables, extensions, one image whose codes are packed with the
-// code width a decoder will be using at each point.
-Data packLzw(unsigned minimum, const std::vector<unsigned>& codes) {
-    const unsigned clear = 1u << minimum, end = clear + 1;
-    unsigned width = minimum + 1, next = clear + 2;
-    bool afterClear = true;
-    Data bytes;
-    std::uint32_t acc = 0;
-    unsigned held = 0;
-    for (unsigned code : codes) {
-        acc |= code << held;
-        held += width;
-        while (held >= 8) {
-            bytes.push_back(static_cast<std::uint8_t>(acc));
-            acc >>= 8;
-            held -= 8;
-        }
-        if (code == clear) {
-            width = minimum + 1;
-            next = clear + 2;
-            afterClear = true;
-            continue;
-        }
-        if (code == end) break;
-        if (afterClear) {
-            afterClear = false;
-            continue;
-        }
-        if (next < 4096 && ++next == (1u << width) && width < 12) ++width;
-    }
-    if (held) bytes.push_back(static_cast<std::uint8_t>(acc));
-    Data blocks;
-    for (std::size_t i = 0; i < bytes.size(); i += 255) {
-        const std::size_t n = std::min<std::size_t>(255, bytes.size() - i);
-        blocks.push_back(static_cast<std::uint8_t>(n));
-        blocks.insert(blocks.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
-    }
-    blocks.push_back(0);
-    return blocks;
-}
-
-// Literal codes for the given indices, a clear code first.
-std::vector<unsigned> literalCodes(unsigned minimum, const Data& indices) {
-    std::vector<unsigned> codes{1u << minimum};
-    for (auto v : indices) codes.push_back(v);
-    codes.push_back((1u << minimum) + 1);
-    return codes;
-}
-
-Data colourTable(unsigned entries) {
-    Data t;
-    for (unsigned i = 0; i < entries; ++i) append(t, {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i), 7});
-    return t;
-}
-
-unsigned tableSizeBits(unsigned entries) {  // entries = 2^(bits + 1)
-    unsigned bits = 0;
-    while ((2u << bits) < entries) ++bits;
-    return bits;
-}
-
-struct Gif {
-    std::uint16_t screenWidth = 4, screenHeight = 4;
-    unsigned globalEntries = 4;  // 0: none
-    std::uint16_t imageWidth = 4, imageHeight = 4;
-    unsigned localEntries = 0;
-    bool interlaced = false;
-    std::uint8_t minimumCodeSize = 2;
-    std::vector<unsigned> codes{};  // empty: literal codes of the pixel pattern
-    std::optional<Data> imageData{};
-    Data beforeImage{};
-
-    Data build() const {
-        Data d{'G', 'I', 'F', '8', '9', 'a'};
-        add16(d, screenWidth);
-        add16(d, screenHeight);
-        d.push_back(globalEntries ? static_cast<std::uint8_t>(0x80 | tableSizeBits(globalEntries)) : 0);
-        append(d, {0, 0});
-        append(d, colourTable(globalEntries));
-        append(d, beforeImage);
-        d.push_back(0x2C);
-        add32(d, 0);
-        add16(d, imageWidth);
-        add16(d, imageHeight);
-        std::uint8_t flags = interlaced ? 0x40 : 0;
-        if (localEntries) flags = static_cast<std::uint8_t>(flags | 0x80 | tableSizeBits(localEntries));
-        d.push_back(flags);
-        append(d, colourTable(localEntries));
-        d.push_back(minimumCodeSize);
-        if (imageData) {
-            append(d, *imageData);
-        } else {
-            const bool literal = codes.empty();
-            append(d, packLzw(minimumCodeSize, literal ? literalCodes(minimumCodeSize, indicesBelow4(std::size_t{imageWidth} * imageHeight)) : codes));
-        }
-        d.push_back(0x3B);
-        return d;
-    }
-};
-
-// Icons: a bitmap-form image (header height counts colours and mask), in a
-// directory.
-struct IconImage {
-    std::int32_t width = 4;
-    std::int32_t headerHeight = 8;
-    std::uint16_t bits = 24;
-    std::uint32_t coloursUsed = 0;
-    std::int64_t tableEntries = -1;
-    std::int64_t colourBytes = -1;
-    std::int64_t maskBytes = -1;
-
-    Data build() const {
-        const std::int64_t entries =
-            tableEntries >= 0 ? tableEntries : (bits <= 8 ? (coloursUsed ? coloursUsed : 1 << bits) : 0);
-        const std::int64_t rows = std::max<std::int64_t>(headerHeight / 2, 0);
-        const std::int64_t colourStride = (std::int64_t{width} * bits + 31) / 32 * 4;
-        const std::int64_t maskStride = (std::int64_t{width} + 31) / 32 * 4;
-        Data d;
-        add32(d, 40);
-        add32(d, u32(width));
-        add32(d, u32(headerHeight));
-        add16(d, 1);
-        add16(d, bits);
-        for (int i = 0; i < 4; ++i) add32(d, 0);
-        add32(d, coloursUsed);
-        add32(d, 0);
-        for (std::int64_t i = 0; i < entries; ++i) append(d, {static_cast<std::uint8_t>(i), 0x40, 0x80, 0});
-        append(d, pattern(static_cast<std::size_t>(colourBytes >= 0 ? colourBytes : colourStride * rows), 1));
-        append(d, Data(static_cast<std::size_t>(maskBytes >= 0 ? maskBytes : maskStride * rows), 0x0F));
-        return d;
-    }
-};
-
-struct IconEntry {
-    Data image{};
-    std::uint8_t widthByte = 4;
-    std::uint8_t colourCount = 0;
-    std::optional<std::uint32_t> offset{};     // default: where the image is put
-    std::optional<std::uint32_t> byteCount{};  // default: the image's length
-};
-
-Data iconFile(const std::vector<IconEntry>& entries, std::uint16_t type = 1,
-              std::optional<std::uint16_t> count = std::nullopt) {
-    Data d;
-    add16(d, 0);
-    add16(d, type);
-    add16(d, count.value_or(static_cast<std::uint16_t>(entries.size())));
-    std::uint32_t at = static_cast<std::uint32_t>(6 + 16 * entries.size());
-    for (const auto& e : entries) {
-        append(d, {e.widthByte, e.widthByte, e.colourCount, 0});
-        add16(d, 1);
-        add16(d, 0);
-        add32(d, e.byteCount.value_or(static_cast<std::uint32_t>(e.image.size())));
-        add32(d, e.offset.value_or(at));
-        at += static_cast<std::uint32_t>(e.image.size());
-    }
-    for (const auto& e : entries) append(d, e.image);
-    return d;
-}
-
-Data icon(const IconImage& image) { return iconFile({IconEntry{.image = image.build()}}); }
-
-// PCX: the 128-byte header, then run-length scan lines (and for 8 bits the
-// 0x0C marker and a 768-byte table).
-struct Pcx {
-    std::uint8_t version = 5, bits = 8, planes = 1;
-    std::uint16_t xmin = 0, ymin = 0, xmax = 3, ymax = 1, bytesPerLine = 4;
-    std::optional<Data> body{};  // default: literal lines, then the table for 8 bits
-
-    Data build() const {
-        Data d{0x0A, version, 1, bits};
-        add16(d, xmin);
-        add16(d, ymin);
-        add16(d, xmax);
-        add16(d, ymax);
-        d.resize(65, 0);
-        d.push_back(planes);
-        add16(d, bytesPerLine);
-        d.resize(128, 0);
-        if (body) {
-            append(d, *body);
-        } else {
-            const std::size_t lines = std::size_t{ymax} - ymin + 1;
-            for (std::size_t i = 0; i < lines * bytesPerLine; ++i) d.push_back(static_cast<std::uint8_t>(i % 0xC0));
-            if (bits == 8) {
-                d.push_back(0x0C);
-                append(d, pattern(768, 3));
-            }
-        }
-        return d;
-    }
-};
-
-Data pcx8Table() {
-    Data t{0x0C};
-    append(t, pattern(768, 3));
-    return t;
-}
 
 // JPEG: a 16 × 16 colour baseline file, patched where a row needs it.
 Data jpegFixture() {
@@ -425,7 +117,7 @@ enum class Outcome { Loads, Fails, Either };  // Either: the format leaves it op
 
 struct Row {
     Row(std::string name_, Outcome outcome_, Data data_, std::function<void(const Picture&)> check_ = {},
-        std::size_t peakLimit_ = kMaxPixelBytes + kWorkingSlack)
+        std::size_t peakLimit_ = kPixelBudget + kWorkingSlack)
         : name(std::move(name_)), outcome(outcome_), data(std::move(data_)), check(std::move(check_)), peakLimit(peakLimit_) {}
 
     std::string name;
@@ -612,7 +304,7 @@ std::vector<Row> truncationRows() {
     cuts("icon", ico, {2, 4, 6, 14, 21, 22});
     for (std::size_t n : std::initializer_list<std::size_t>{40 + 20, 40 + 39, 40, 40 + 63, 40 + 64, 40 + 64 + 15, 40 + 64 + 16, 40 + 64 + 16 + 15}) {
         Data cut = prefix(ico, 22 + n);
-        set32(cut, 14, static_cast<std::uint32_t>(n));
+        setLe32(cut, 14, static_cast<std::uint32_t>(n));
         rows.push_back({"icon_image_cut_at_" + std::to_string(n), Outcome::Fails, cut});
     }
     // PCX: the 128-byte header, scan lines, marker, table.
@@ -640,12 +332,12 @@ struct LoadRun {
 
 LoadRun measuredLoad(const Data& data) {
     LoadRun run;
-    const std::size_t before = counter.live;
-    counter.peak = counter.live;
+    const std::size_t before = allocationProbe.live;
+    allocationProbe.peak = allocationProbe.live;
     const auto start = std::chrono::steady_clock::now();
     run.handle = pictures::loadPicture(data.data(), static_cast<std::int64_t>(data.size()));
     run.took = std::chrono::steady_clock::now() - start;
-    run.peak = counter.peak - before;
+    run.peak = allocationProbe.peak - before;
     return run;
 }
 
@@ -668,7 +360,8 @@ TEST_P(HostileInput, LoadsOrFailsQuicklyWithinTheBudget) {
         ASSERT_NE(picture, nullptr);
         EXPECT_GT(picture->width, 0);
         EXPECT_GT(picture->height, 0);
-        EXPECT_TRUE(pictures::checkedPixelBytes(picture->width, picture->height, 3)) << "beyond the pixel budget";
+        EXPECT_LE(std::uint64_t(picture->width) * std::uint64_t(picture->height) * 3, kPixelBudget)
+            << "beyond the pixel budget";
         if (row.check) row.check(*picture);
     } else {
         EXPECT_EQ(picture, nullptr);
@@ -719,17 +412,17 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
                 return fromPath ? pictures::loadPicture(pathText)
                                 : pictures::loadPicture(data.data(), static_cast<std::int64_t>(data.size()));
             };
-            const long before = counter.allocations;
+            const long before = allocationProbe.allocations;
             const PictureHandle whole = load();
-            const long needed = counter.allocations - before;
+            const long needed = allocationProbe.allocations - before;
             ASSERT_NE(whole, 0);
             pictures::unloadPicture(whole);
             ASSERT_GT(needed, 0);
             for (long failing = 1; failing <= needed; ++failing) {
-                counter.failCountdown = failing;
+                allocationProbe.failCountdown = failing;
                 const PictureHandle handle = load();
-                const bool injected = counter.failCountdown == 0;
-                counter.failCountdown = 0;
+                const bool injected = allocationProbe.failCountdown == 0;
+                allocationProbe.failCountdown = 0;
                 if (injected) {
                     EXPECT_EQ(handle, 0) << "allocation " << failing << " of " << needed << " failed but the load went on";
                 }
@@ -756,7 +449,7 @@ TEST(FuzzFindings, EveryKeptInputLoadsOrFailsCleanly) {
         const Data data((std::istreambuf_iterator<char>(in)), {});
         const LoadRun run = measuredLoad(data);
         EXPECT_LT(run.took, kFindingTimeLimit);
-        EXPECT_LE(run.peak, kMaxPixelBytes + kWorkingSlack);
+        EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
         const PictureHandle fromPath = pictures::loadPicture(entry.path().string());
         EXPECT_EQ(fromPath == 0, run.handle == 0);
         const Picture* a = pictures::findPicture(run.handle);
@@ -770,6 +463,35 @@ TEST(FuzzFindings, EveryKeptInputLoadsOrFailsCleanly) {
         ++seen;
     }
     if (seen == 0) GTEST_SKIP() << "no fuzzer findings kept";
+}
+
+// Every real-world picture of other projects' test suites (valid,
+// questionable and broken files) loads or fails cleanly, within the budget,
+// and from its bytes and from its path alike.
+TEST(RealWorldPictures, EveryFileLoadsOrFailsCleanly) {
+    const auto folder = support::sharedPictures();
+    if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".tsv") continue;
+        SCOPED_TRACE(entry.path().lexically_relative(folder).string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Data data((std::istreambuf_iterator<char>(in)), {});
+        const LoadRun run = measuredLoad(data);
+        EXPECT_LT(run.took, kFindingTimeLimit);
+        EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
+        const PictureHandle fromPath = pictures::loadPicture(entry.path().string());
+        EXPECT_EQ(fromPath == 0, run.handle == 0);
+        const Picture* a = pictures::findPicture(run.handle);
+        const Picture* b = pictures::findPicture(fromPath);
+        if (a && b) {
+            EXPECT_EQ(a->pixels, b->pixels);
+        }
+        pictures::unloadPicture(run.handle);
+        pictures::unloadPicture(fromPath);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace

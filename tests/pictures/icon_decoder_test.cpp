@@ -6,42 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::picture;
-using ByteVector = std::vector<std::uint8_t>;
+using support::operator+;
 
-void put16(ByteVector& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put32(ByteVector& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // BITMAPINFOHEADER; `storedHeight` counts colour and mask rows together.
 ByteVector infoHeader(std::int32_t width, std::int32_t storedHeight, unsigned bits, std::uint32_t coloursUsed = 0,
                       std::uint32_t compression = 0, std::uint32_t headerSize = 40) {
     ByteVector out;
-    put32(out, headerSize);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(storedHeight));
-    put16(out, 1);
-    put16(out, bits);
-    put32(out, compression);
-    for (int i = 0; i < 3; ++i) put32(out, 0);
-    put32(out, coloursUsed);
-    put32(out, 0);
+    support::appendLe32(out, headerSize);
+    support::appendLe32(out, static_cast<std::uint32_t>(width));
+    support::appendLe32(out, static_cast<std::uint32_t>(storedHeight));
+    support::appendLe16(out, 1);
+    support::appendLe16(out, bits);
+    support::appendLe32(out, compression);
+    for (int i = 0; i < 3; ++i) support::appendLe32(out, 0);
+    support::appendLe32(out, coloursUsed);
+    support::appendLe32(out, 0);
     out.resize(headerSize, 0);
     return out;
 }
@@ -79,17 +69,17 @@ struct Entry {
 
 ByteVector iconFile(const std::vector<Entry>& entries, unsigned type = 1) {
     ByteVector out;
-    put16(out, 0);
-    put16(out, type);
-    put16(out, static_cast<unsigned>(entries.size()));
+    support::appendLe16(out, 0);
+    support::appendLe16(out, type);
+    support::appendLe16(out, static_cast<unsigned>(entries.size()));
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
     ByteVector images;
     for (const auto& e : entries) {
         out.insert(out.end(), {e.width, e.width, e.colourCount, 0});
-        put16(out, 1);
-        put16(out, 0);
-        put32(out, static_cast<std::uint32_t>(e.image.size()));
-        put32(out, offset);
+        support::appendLe16(out, 1);
+        support::appendLe16(out, 0);
+        support::appendLe32(out, static_cast<std::uint32_t>(e.image.size()));
+        support::appendLe32(out, offset);
         offset += static_cast<std::uint32_t>(e.image.size());
         images = images + e.image;
     }
@@ -234,12 +224,12 @@ TEST(IconDecoder, MatchesWhatOtherProgramsRead) {
     // Drawn over white; ImageMagick flattened the same files over white.
     for (const char* name : {"imagemagick-16", "imagemagick-alpha"}) {
         SCOPED_TRACE(name);
-        const auto result = decodeIcon(testing::readFixture(std::string("pictures/ico/") + name + ".ico"));
-        EXPECT_TRUE(testing::samePixels(testing::drawnOverWhite(picture(result)),
-                                        testing::readPpm(std::string("pictures/ico/") + name + ".ppm")));
+        const auto result = decodeIcon(support::readFixture(std::string("pictures/ico/") + name + ".ico"));
+        EXPECT_TRUE(support::samePixels(support::drawnOverWhite(picture(result)),
+                                        support::readPpm(std::string("pictures/ico/") + name + ".ppm")));
     }
     // Pillow writes its icon entries PNG-compressed.
-    const auto png = decodeIcon(testing::readFixture("pictures/ico/pillow-alpha.ico"));
+    const auto png = decodeIcon(support::readFixture("pictures/ico/pillow-alpha.ico"));
     ASSERT_TRUE(std::holds_alternative<Failure>(png));
     EXPECT_EQ(std::get<Failure>(png).kind, FailureKind::Unsupported);
 }

@@ -6,19 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::picture;
-using ByteVector = std::vector<std::uint8_t>;
+using support::operator+;
 
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
 struct Header {
     std::uint8_t version = 5;
@@ -152,8 +150,8 @@ TEST(PcxDecoder, MatchesWhatOtherProgramsRead) {
     };
     for (const auto& [file, expected] : files) {
         SCOPED_TRACE(file);
-        const auto result = decodePcx(testing::readFixture(file));
-        EXPECT_TRUE(testing::samePixels(testing::drawnOverWhite(picture(result)), testing::readPpm(expected)));
+        const auto result = decodePcx(support::readFixture(file));
+        EXPECT_TRUE(support::samePixels(support::drawnOverWhite(picture(result)), support::readPpm(expected)));
     }
 }
 

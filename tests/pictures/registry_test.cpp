@@ -9,16 +9,16 @@
 #include <fstream>
 #include <optional>
 
-#include "core_fixtures.h"
 #include "pictures/decoders.h"
 #include "pictures/picture.h"
+#include "support/fixtures.h"
 
 using namespace pictures;
-using core_fixtures::readFixture;
+using support::readFixture;
 
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
+using Bytes8 = support::Bytes;
 
 TEST(FormatDetection, SixBytesDecide) {
     const struct {
@@ -57,7 +57,7 @@ TEST(FormatDetection, SixBytesDecide) {
 }
 
 TEST(PictureRegistry, HandlesNameLivePicturesOnly) {
-    const Bytes8 bmp = readFixture("im-rgb24-7x5.bmp");
+    const Bytes8 bmp = readFixture("pictures/im-rgb24-7x5.bmp");
     const PictureHandle a = loadPicture(bmp.data(), static_cast<std::int64_t>(bmp.size()));
     const PictureHandle b = loadPicture(bmp.data(), static_cast<std::int64_t>(bmp.size()));
     ASSERT_NE(a, 0);
@@ -88,7 +88,7 @@ TEST(PictureRegistry, HandlesNameLivePicturesOnly) {
 }
 
 TEST(PictureRegistry, LoadingBytesThatAreNoPictureGivesZero) {
-    const Bytes8 bmp = readFixture("im-rgb24-7x5.bmp");
+    const Bytes8 bmp = readFixture("pictures/im-rgb24-7x5.bmp");
     EXPECT_EQ(loadPicture(nullptr, 100), 0);
     EXPECT_EQ(loadPicture(bmp.data(), 0), 0);
     EXPECT_EQ(loadPicture(bmp.data(), -1), 0);
@@ -135,13 +135,13 @@ TEST_F(PictureFiles, FileAndBytesGiveTheSamePicture) {
         const char* savedAs;  // the name never matters
         PictureKind kind;
     } cases[] = {
-        {"bmpsuite-g-rgb24.bmp", "photo.bmp", PictureKind::Bmp},  // 24 kB
-        {"bmpsuite-g-pal8.bmp", "photo.bmp", PictureKind::Bmp},   // colour table, 9 kB
-        {"im-rgb24-7x5.bmp", "photo.jpg", PictureKind::Bmp},      // a BMP under a JPEG name
-        {"wuffs-bricks-color.jpeg", "photo.gif", PictureKind::Jpeg},
+        {"im-rgb24-127x64.bmp", "photo.bmp", PictureKind::Bmp},  // 24 kB
+        {"im-pal8-127x64.bmp", "photo.bmp", PictureKind::Bmp},   // colour table, 9 kB
+        {"im-rgb24-7x5.bmp", "photo.jpg", PictureKind::Bmp},     // a BMP under a JPEG name
+        {"cjpeg-baseline-160x120.jpg", "photo.gif", PictureKind::Jpeg},
     };
     for (const auto& c : cases) {
-        const Bytes8 bytes = readFixture(c.fixture);
+        const Bytes8 bytes = readFixture(std::string("pictures/") + c.fixture);
         const PictureHandle fromFile = loadPicture(write(c.savedAs, bytes));
         const PictureHandle fromBytes = loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         const Picture* file = findPicture(fromFile);

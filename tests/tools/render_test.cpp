@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,18 +17,12 @@
 
 #include "card/card_composer.h"
 #include "card/surface.h"
+#include "support/application.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render");
-const QString kPhoto = QStringLiteral(TESS_TEST_DATA "/pictures/bmpsuite-g-pal8.bmp");
-
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "render_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives for the whole test run
-}
+const QString kPhoto = QStringLiteral(TESS_TEST_DATA "/pictures/im-pal8-127x64.bmp");
 
 struct RenderRun {
     int exitCode = -1;
@@ -60,7 +53,7 @@ QByteArray readAll(const QString& path) {
 // the card canvas's stored state) and "制作" saves its getPicture().
 QByteArray windowCard(int templateNumber, const QString& name, const QString& sex, const QString& age,
                       const QString& photo, card::CardDate date) {
-    ensureGuiApplication();
+    support::application();
     card::Surface offscreenCanvas(400, 280, card::DrawingState::cardCanvas());
     card::CardInputs inputs;
     inputs.templateIndex = templateNumber - 1;
