@@ -105,7 +105,8 @@ std::string benchJpeg(int width, int height, JpegMode mode, int variant) {
     other.reserve(bytes.size() + 4 + comment.size());
     other.push_back(bytes[0]);
     other.push_back(bytes[1]);
-    for (unsigned b : {0xFFu, 0xFEu, unsigned(length >> 8), unsigned(length & 0xFF)}) other.push_back(static_cast<unsigned char>(b));
+    for (unsigned b : {0xFFu, 0xFEu, unsigned(length >> 8), unsigned(length & 0xFF)})
+        other.push_back(static_cast<unsigned char>(b));
     for (char c : comment) other.push_back(static_cast<unsigned char>(c));
     for (std::size_t i = 2; i < bytes.size(); ++i) other.push_back(bytes[i]);
     writeFile(second, other);

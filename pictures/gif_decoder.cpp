@@ -95,8 +95,7 @@ std::optional<Failure> skipExtension(ByteCursor& cursor) noexcept {
     case 0xFF:  // application: size byte and 11 fixed bytes
         ok = cursor.skip(12) && skipSubBlocks(cursor);
         break;
-    default:
-        return fail(kUnknownExtension);
+    default: return fail(kUnknownExtension);
     }
     if (!ok) return fail(kExtensionCut);
     return std::nullopt;
@@ -143,20 +142,17 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture) {
     if (width == 0 || height == 0) return fail(kEmptyImage);
     const auto bytes = checkedPixelBytes(width, height, 1);
     if (!bytes) return fail(kImageTooLarge);
-    if ((flags & 0x80) != 0 && !readColourTable(cursor, flags & 7u, picture.palette))
-        return fail(kLocalTableCut);
+    if ((flags & 0x80) != 0 && !readColourTable(cursor, flags & 7u, picture.palette)) return fail(kLocalTableCut);
 
     std::uint8_t minimumCodeSize = 0;
     if (!cursor.readU8(minimumCodeSize)) return fail(kNoImageData);
-    if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
-        return fail(kCodeSize);
+    if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh) return fail(kCodeSize);
 
     std::span<const std::uint8_t> rest;
     cursor.take(cursor.remaining(), rest);
     picture.pixels.assign(*bytes, 0);
     const GifLzwResult lzw = decodeGifLzw(rest, minimumCodeSize, picture.pixels);
-    if (lzw.status == GifLzwStatus::BadFirstCode)
-        return fail(kBadFirstCode);
+    if (lzw.status == GifLzwStatus::BadFirstCode) return fail(kBadFirstCode);
     if (lzw.status == GifLzwStatus::BadChain) return fail(kBadChain);
 
     picture.imageWidth = width;
@@ -181,8 +177,7 @@ DecodeResult decode(Bytes data) {
     cursor.readU8(flags);
     cursor.skip(2);  // background index and aspect ratio: not used
     if (screenWidth == 0 || screenHeight == 0) return fail(kEmptyScreen);
-    if (!checkedPixelBytes(screenWidth, screenHeight, 4))
-        return fail(kScreenTooLarge);
+    if (!checkedPixelBytes(screenWidth, screenHeight, 4)) return fail(kScreenTooLarge);
 
     Picture picture;
     picture.kind = PictureKind::Gif;
@@ -191,8 +186,7 @@ DecodeResult decode(Bytes data) {
     if ((flags & 0x80) != 0) {
         // The global table must leave at least one byte after it.
         const std::size_t entries = std::size_t{1} << ((flags & 7u) + 1);
-        if (kHeaderSize + 3 * entries >= data.size())
-            return fail(kGlobalTableCut);
+        if (kHeaderSize + 3 * entries >= data.size()) return fail(kGlobalTableCut);
         readColourTable(cursor, flags & 7u, picture.palette);
     }
 
@@ -203,14 +197,10 @@ DecodeResult decode(Bytes data) {
         case 0x21:
             if (auto failure = skipExtension(cursor)) return std::move(*failure);
             break;
-        case 0x2C:
-            return decodeFirstImage(cursor, picture);
-        case 0x00:
-            break;
-        case 0x3B:
-            return fail(kNoImage);
-        default:
-            return fail(kUnknownBlock);
+        case 0x2C: return decodeFirstImage(cursor, picture);
+        case 0x00: break;
+        case 0x3B: return fail(kNoImage);
+        default: return fail(kUnknownBlock);
         }
     }
 }

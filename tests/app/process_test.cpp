@@ -93,8 +93,9 @@ TEST(RealWindow, EscClosesTheProgramWithStatusZero) {
     QString windowId;
     for (int i = 0; i < 100 && windowId.isEmpty(); ++i) {
         QString found;
-        const auto code = runCommand(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QStringLiteral("^Tessivanev1\\.0$")},
+        const auto code = runCommand(xdotool,
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^Tessivanev1\\.0$")},
                                      env, &found);
         if (code == 0 && !found.isEmpty()) {
             windowId = found.split(QLatin1Char('\n')).value(0);

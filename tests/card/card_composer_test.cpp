@@ -238,8 +238,10 @@ TEST_F(ComposeCard, TextsGoToTheirPointsInPlainDecimalAndEmptyTextsDrawNothing) 
         int untilX;    // where the next item on the line begins
     };
     const Item items[] = {
-        {"name", {245, 17}, "王五", 400},   {"name in the sentence", {292, 107}, "王五", 400},
-        {"sex", {245, 34}, "女", 400},       {"age", {245, 51}, "30", 400},
+        {"name", {245, 17}, "王五", 400},
+        {"name in the sentence", {292, 107}, "王五", 400},
+        {"sex", {245, 34}, "女", 400},
+        {"age", {245, 51}, "30", 400},
     };
     for (const Item& item : items) {
         const auto [first, last] = changedColumns(card, without, item.at, item.untilX);
@@ -252,23 +254,26 @@ TEST_F(ComposeCard, TextsGoToTheirPointsInPlainDecimalAndEmptyTextsDrawNothing) 
     for (const QPoint& p : differences(card, without)) {
         bool near = false;
         for (const Item& item : items)
-            near = near || QRect(item.at - QPoint(0, 1), QSize(metrics.horizontalAdvance(item.text) + 2, metrics.height()))
-                                   .contains(p);
+            near =
+                near || QRect(item.at - QPoint(0, 1), QSize(metrics.horizontalAdvance(item.text) + 2, metrics.height()))
+                            .contains(p);
         ASSERT_TRUE(near) << "stray change at " << p.x() << "," << p.y();
     }
 
     // The fixed texts: "10" and the date, 2025-01-09 written as 2025, 1 and 9.
     const QImage templ = decodedAsset(pictures::templatePicture(1));
     const Item fixed[] = {
-        {"validity", {358, 222}, "10", 400}, {"year", {282, 240}, "2025", 323},
-        {"month", {325, 240}, "1", 353},     {"day", {355, 240}, "9", 400},
+        {"validity", {358, 222}, "10", 400},
+        {"year", {282, 240}, "2025", 323},
+        {"month", {325, 240}, "1", 353},
+        {"day", {355, 240}, "9", 400},
     };
     for (const Item& item : fixed) {
         const auto [first, last] = changedColumns(without, templ, item.at, item.untilX);
         ASSERT_GE(first, 0) << item.name << ": nothing written";
         EXPECT_LT(first, item.at.x() + 4) << item.name;
-        EXPECT_LE(last, item.at.x() + metrics.horizontalAdvance(item.text)) << item.name << ": wider than "
-                                                                            << item.text.toStdString();
+        EXPECT_LE(last, item.at.x() + metrics.horizontalAdvance(item.text))
+            << item.name << ": wider than " << item.text.toStdString();
     }
 }
 

@@ -33,8 +33,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
+        if (clock.elapsed() > milliseconds) return false;
         QThread::msleep(50);
     }
     return true;
@@ -43,8 +42,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
 class SaveCardEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!support::XServer::available())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        if (!support::XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_TRUE(home_.isValid() && work_.isValid());
         binary_ = QStringLiteral(TESS_BINARY_DIR "/app/tessivanev");
@@ -114,7 +112,12 @@ protected:
     QString saveAs(const QString& pathWithoutExtension) {
         clickInWindow(kMakeButtonX, kMakeButtonY);
         QString chooser;
-        if (!waitFor([&] { chooser = focusedWindow(); return !chooser.isEmpty() && chooser != window_; }, 15000)) {
+        if (!waitFor(
+                [&] {
+                    chooser = focusedWindow();
+                    return !chooser.isEmpty() && chooser != window_;
+                },
+                15000)) {
             ADD_FAILURE() << "the save chooser did not take the focus";
             return {};
         }
@@ -189,8 +192,9 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
     const QString bob = saveAs(folder + QStringLiteral("/Bob"));
 
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("Alice.bmp"), QStringLiteral("Bob.bmp"), QStringLiteral("firstTemplate.bmp")}));
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("Alice.bmp"), QStringLiteral("Bob.bmp"), QStringLiteral("firstTemplate.bmp")}));
 
     const QByteArray cards[] = {readAll(firstTemplate), readAll(alice), readAll(bob)};
     for (const QByteArray& card : cards) {
@@ -203,7 +207,8 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
     const auto inNameArea = [&](int x, int y) { return nameAreas[0].contains(x, y) || nameAreas[1].contains(x, y); };
     const auto outsideNameArea = [&](int x, int y) { return !inNameArea(x, y); };
 
-    EXPECT_GT(differingPixels(cards[0], cards[1], outsideNameArea), 1000) << "the template choice did not reach the card";
+    EXPECT_GT(differingPixels(cards[0], cards[1], outsideNameArea), 1000)
+        << "the template choice did not reach the card";
     EXPECT_GT(differingPixels(cards[1], cards[2], inNameArea), 20) << "the names look alike";
     EXPECT_EQ(differingPixels(cards[1], cards[2], outsideNameArea), 0) << "another name changed more than the name";
 

@@ -21,7 +21,6 @@ namespace {
 
 using Bytes8 = support::Bytes;
 
-
 // The decoded picture, or a test failure and nullptr.
 const Picture* pictureOf(const DecodeResult& result, const std::string& name) {
     const Picture& picture = support::pictureOf(result, name);
@@ -149,9 +148,8 @@ TEST(BmpDecoder, DecodesEveryDepth) {
         EXPECT_EQ(picture->height, c.height) << c.name;
         EXPECT_EQ(picture->pixels.size(), static_cast<std::size_t>(c.width * c.height * 3)) << c.name;
         for (const auto& p : c.probes)
-            EXPECT_EQ(rgbAt(*picture, p.x, p.y), p.rgb)
-                << c.name << " at (" << p.x << ", " << p.y << "): have " << std::hex << rgbAt(*picture, p.x, p.y)
-                << ", want " << p.rgb;
+            EXPECT_EQ(rgbAt(*picture, p.x, p.y), p.rgb) << c.name << " at (" << p.x << ", " << p.y << "): have "
+                                                        << std::hex << rgbAt(*picture, p.x, p.y) << ", want " << p.rgb;
     }
 }
 
@@ -164,13 +162,16 @@ TEST(BmpDecoder, TopDownAndBottomUpAreTheSamePicture) {
         const int width = 13, height = 5;
         std::vector<std::vector<std::uint32_t>> rows(height);
         for (auto& row : rows)
-            for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint32_t>(bits >= 24 ? random() & 0xFFFFFF : random() % (1u << bits)));
+            for (int x = 0; x < width; ++x)
+                row.push_back(static_cast<std::uint32_t>(bits >= 24 ? random() & 0xFFFFFF : random() % (1u << bits)));
         const auto table = bits < 24 ? rampTable(bits) : std::vector<std::uint32_t>{};
         auto reversed = rows;
         std::reverse(reversed.begin(), reversed.end());
 
-        const auto bottomUp = decodeBmp(bmpFile(width, height, static_cast<std::uint16_t>(bits), table, packRows(bits, rows)));
-        const auto topDown = decodeBmp(bmpFile(width, -height, static_cast<std::uint16_t>(bits), table, packRows(bits, reversed)));
+        const auto bottomUp =
+            decodeBmp(bmpFile(width, height, static_cast<std::uint16_t>(bits), table, packRows(bits, rows)));
+        const auto topDown =
+            decodeBmp(bmpFile(width, -height, static_cast<std::uint16_t>(bits), table, packRows(bits, reversed)));
         const Picture* a = pictureOf(bottomUp, "bottom-up");
         const Picture* b = pictureOf(topDown, "top-down");
         if (a == nullptr || b == nullptr) continue;
@@ -198,29 +199,51 @@ TEST(BmpDecoder, RefusesBrokenAndHostileFiles) {
     const RejectCase cases[] = {
         {"53 bytes: headers cut short", prefix(small24(), 53), FailureKind::Truncated},
         {"no BM signature", mutate(small24(), [](Bytes8& b) { b[1] = 'A'; }), FailureKind::Malformed},
-        {"run-length compression", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 30, 1); }), FailureKind::Unsupported},
-        {"bit-field compression", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 30, 3); }), FailureKind::Unsupported},
-        {"16 bits per pixel", mutate(small24(), [](Bytes8& b) { support::setLe16(b, 28, 16); }), FailureKind::Unsupported},
+        {"run-length compression", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 30, 1); }),
+         FailureKind::Unsupported},
+        {"bit-field compression", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 30, 3); }),
+         FailureKind::Unsupported},
+        {"16 bits per pixel", mutate(small24(), [](Bytes8& b) { support::setLe16(b, 28, 16); }),
+         FailureKind::Unsupported},
         {"2 bits per pixel", mutate(pal8, [](Bytes8& b) { support::setLe16(b, 28, 2); }), FailureKind::Unsupported},
-        {"12-byte OS/2 header", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 14, 12); }), FailureKind::Unsupported},
+        {"12-byte OS/2 header", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 14, 12); }),
+         FailureKind::Unsupported},
         // Headers and a two-entry table take 62 bytes, past the offset of 54.
-        {"1-bit with pixel-data offset 54", mutate(pal1, [](Bytes8& b) { support::setLe32(b, 10, 54); }), FailureKind::Malformed},
+        {"1-bit with pixel-data offset 54", mutate(pal1, [](Bytes8& b) { support::setLe32(b, 10, 54); }),
+         FailureKind::Malformed},
         // 54 + 4 × 0xFFFFFFFF must not wrap round to something below the offset.
-        {"colours used 0xFFFFFFFF", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 46, 0xFFFFFFFF); }), FailureKind::Malformed},
+        {"colours used 0xFFFFFFFF", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 46, 0xFFFFFFFF); }),
+         FailureKind::Malformed},
         // A table of 2^29 entries the offset allows but the data do not hold.
         {"huge table within a huge offset",
-         mutate(pal8, [](Bytes8& b) { support::setLe32(b, 46, 1u << 29); support::setLe32(b, 10, 0xFFFFFFF0); }), FailureKind::Truncated},
+         mutate(pal8,
+                [](Bytes8& b) {
+                    support::setLe32(b, 46, 1u << 29);
+                    support::setLe32(b, 10, 0xFFFFFFF0);
+                }),
+         FailureKind::Truncated},
         {"pixel-data offset past the end", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 10, 0x7FFFFFFF); }),
          FailureKind::Truncated},
         {"colour table cut short", prefix(pal8, 58), FailureKind::Truncated},
         {"width 0", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 18, 0); }), FailureKind::Malformed},
         // |−2147483648| does not fit 32 bits.
-        {"height -2147483648", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 22, 0x80000000); }), FailureKind::TooLarge},
+        {"height -2147483648", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 22, 0x80000000); }),
+         FailureKind::TooLarge},
         // 65536 × 65536 × 3 overflows 32 bits and is far over the pixel limit.
-        {"65536 x 65536", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 18, 65536); support::setLe32(b, 22, 65536); }),
+        {"65536 x 65536",
+         mutate(small24(),
+                [](Bytes8& b) {
+                    support::setLe32(b, 18, 65536);
+                    support::setLe32(b, 22, 65536);
+                }),
          FailureKind::TooLarge},
         // Within the pixel limit (192 MiB) but with none of the data.
-        {"8192 x 8192 with 8 bytes of pixels", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 18, 8192); support::setLe32(b, 22, 8192); }),
+        {"8192 x 8192 with 8 bytes of pixels",
+         mutate(small24(),
+                [](Bytes8& b) {
+                    support::setLe32(b, 18, 8192);
+                    support::setLe32(b, 22, 8192);
+                }),
          FailureKind::Truncated},
         {"last row one byte short", prefix(small24(), small24().size() - 3), FailureKind::Truncated},
     };

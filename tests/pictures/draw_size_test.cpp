@@ -17,9 +17,9 @@
 
 namespace {
 
-using support::readFixture;
 using pictures::DrawSizeHint;
 using pictures::Picture;
+using support::readFixture;
 
 // The card's photo area.
 constexpr DrawSizeHint kPhotoArea{60, 65};
@@ -45,12 +45,15 @@ std::vector<double> averagedDown(const Picture& picture, int width, int height) 
                 const double wy = std::min(y1, y + 1.0) - std::max(y0, double(y));
                 for (int x = int(x0); x < int(std::ceil(x1)); ++x) {
                     const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, double(x)));
-                    const std::uint8_t* p = &picture.pixels[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
+                    const std::uint8_t* p =
+                        &picture.pixels[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
                     for (int c = 0; c < 3; ++c) sum[size_t(c)] += w * p[c];
                     weight += w;
                 }
             }
-            for (int c = 0; c < 3; ++c) out[(std::size_t(ty) * std::size_t(width) + std::size_t(tx)) * 3 + std::size_t(c)] = sum[size_t(c)] / weight;
+            for (int c = 0; c < 3; ++c)
+                out[(std::size_t(ty) * std::size_t(width) + std::size_t(tx)) * 3 + std::size_t(c)] =
+                    sum[size_t(c)] / weight;
         }
     }
     return out;
@@ -126,7 +129,7 @@ TEST(ReducedScaleJpegRealWorld, DrawsLikeAFullDecodeAveragedDown) {
     const auto folder = support::sharedPictures();
     if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
     const ReducedCase cases[] = {
-        {"jpeg/pillow-flower.jpg", 180, 135},                      // baseline 4:2:0, 480 × 360
+        {"jpeg/pillow-flower.jpg", 180, 135},                       // baseline 4:2:0, 480 × 360
         {"jpeg/imagers-images-jpg-progressive-cat.jpg", 200, 150},  // progressive, 320 × 240
     };
     for (const ReducedCase& c : cases) {

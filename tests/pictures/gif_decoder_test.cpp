@@ -22,15 +22,15 @@ using support::operator+;
 const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 using ByteVector = support::Bytes;
 
-
 // 2^(sizeBits + 1) entries: entry i is {i * 10, 100, 200 - i} unless given.
 ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {}) {
     ByteVector out;
     const unsigned entries = 1u << (sizeBits + 1);
     auto given = first.begin();
     for (unsigned i = 0; i < entries; ++i) {
-        const Rgb c = given != first.end() ? *given++
-                                           : Rgb{static_cast<std::uint8_t>(i * 10), 100, static_cast<std::uint8_t>(200 - i)};
+        const Rgb c = given != first.end()
+                          ? *given++
+                          : Rgb{static_cast<std::uint8_t>(i * 10), 100, static_cast<std::uint8_t>(200 - i)};
         out.insert(out.end(), {c.r, c.g, c.b});
     }
     return out;
@@ -126,7 +126,8 @@ TEST(GifDecoder, Decodes) {
          header(2, 1, 0, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + literalData({3, 1}) + kTrailer,
          {{{0, 0}, kBlack}, {{1, 0}, kGreen}}},
         {"no colour table at all: black",
-         header(1, 1, -1) + imageDescriptor(0, 0, 1, 1) + literalData({1}) + kTrailer, {{{0, 0}, kBlack}}},
+         header(1, 1, -1) + imageDescriptor(0, 0, 1, 1) + literalData({1}) + kTrailer,
+         {{{0, 0}, kBlack}}},
         {"code defined by its own use (KwKwK) repeats the previous string",
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 6, 5}, 2) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kGreen}, {{2, 0}, kGreen}}},
@@ -134,7 +135,8 @@ TEST(GifDecoder, Decodes) {
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 1}, 2),
          {{{0, 0}, kGreen}, {{1, 0}, kGreen}, {{2, 0}, kRed}}},
         {"image data with no sub-blocks at all: index 0 everywhere",
-         header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + ByteVector{2}, {{{1, 0}, kRed}}},
+         header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + ByteVector{2},
+         {{{1, 0}, kRed}}},
         {"pixels beyond width × height are ignored",
          header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + literalData({1, 0, 1, 1, 1}) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kRed}}},
@@ -144,7 +146,8 @@ TEST(GifDecoder, Decodes) {
         {"codes split across sub-blocks of one byte",
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 0, 1, 5}, 2, 1) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kRed}, {{2, 0}, kGreen}}},
-        {"GIF87a", header(1, 1, 0, {kBlue, kRed}, "GIF87a") + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer,
+        {"GIF87a",
+         header(1, 1, 0, {kBlue, kRed}, "GIF87a") + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer,
          {{{0, 0}, kBlue}}},
     };
     for (const auto& row : rows) {
@@ -206,15 +209,20 @@ TEST(GifDecoder, Rejects) {
         {"block byte 0x2D", header(1, 1) + ByteVector{0x2D} + image, FailureKind::Malformed},
         {"trailer before any image", header(1, 1) + kTrailer + image, FailureKind::Malformed},
         {"data end before any image", header(1, 1) + ByteVector{0x00}, FailureKind::Truncated},
-        {"comment sub-block running past the end", header(1, 1) + ByteVector{0x21, 0xFE, 9, 'a'}, FailureKind::Truncated},
+        {"comment sub-block running past the end", header(1, 1) + ByteVector{0x21, 0xFE, 9, 'a'},
+         FailureKind::Truncated},
         {"graphic control cut short", header(1, 1) + ByteVector{0x21, 0xF9, 4, 0}, FailureKind::Truncated},
         {"image descriptor cut short", header(1, 1) + ByteVector{0x2C, 0, 0, 0}, FailureKind::Truncated},
-        {"local table cut short", header(1, 1) + imageDescriptor(0, 0, 1, 1, 0x87) + ByteVector(30), FailureKind::Truncated},
+        {"local table cut short", header(1, 1) + imageDescriptor(0, 0, 1, 1, 0x87) + ByteVector(30),
+         FailureKind::Truncated},
         {"minimum code size missing", header(1, 1) + imageDescriptor(0, 0, 1, 1), FailureKind::Truncated},
-        {"minimum code size 1", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{1, 1, 0x06, 0}, FailureKind::Unsupported},
-        {"minimum code size 9", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{9, 1, 0, 0}, FailureKind::Unsupported},
+        {"minimum code size 1", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{1, 1, 0x06, 0},
+         FailureKind::Unsupported},
+        {"minimum code size 9", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{9, 1, 0, 0},
+         FailureKind::Unsupported},
         {"empty logical screen", header(0, 0) + image, FailureKind::Malformed},
-        {"image 0 pixels wide", header(1, 1) + imageDescriptor(0, 0, 0, 1) + literalData({}) + kTrailer, FailureKind::Malformed},
+        {"image 0 pixels wide", header(1, 1) + imageDescriptor(0, 0, 0, 1) + literalData({}) + kTrailer,
+         FailureKind::Malformed},
         // Codes with minimum size 2: clear 4, end 5, first free entry 6.
         {"first code after a clear above clear + 2",
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 7, 5}, 2), FailureKind::Malformed},
@@ -222,8 +230,8 @@ TEST(GifDecoder, Rejects) {
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 6, 5}, 2), FailureKind::Malformed},
         {"first code after a later clear above clear + 2",
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 1, 4, 7, 5}, 2), FailureKind::Malformed},
-        {"code beyond the next free entry",
-         header(4, 1) + imageDescriptor(0, 0, 4, 1) + packCodes({4, 1, 7, 5}, 2), FailureKind::Malformed},
+        {"code beyond the next free entry", header(4, 1) + imageDescriptor(0, 0, 4, 1) + packCodes({4, 1, 7, 5}, 2),
+         FailureKind::Malformed},
     };
     for (const auto& row : rows) {
         const auto result = decodeGif(row.gif);
@@ -246,7 +254,8 @@ TEST(GifDecoder, HugeDeclaredSizesFailFastWithoutAllocating) {
         ByteVector gif;
     };
     const std::vector<Row> rows = {
-        {"logical screen 65535 × 65535", header(65535, 65535) + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer},
+        {"logical screen 65535 × 65535",
+         header(65535, 65535) + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer},
         {"image 65535 × 65535 on a small screen",
          header(10, 10) + imageDescriptor(0, 0, 65535, 65535) + literalData({0}) + kTrailer},
     };

@@ -90,14 +90,16 @@ Data jpegWithSize(std::uint16_t width, std::uint16_t height) {
 Data progressiveJpegOfEmptyScans(std::uint16_t width, std::uint16_t height, int scans) {
     Data d{0xFF, 0xD8};
     auto segment = [&](std::uint8_t marker, const Data& payload) {
-        append(d, {0xFF, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8), static_cast<std::uint8_t>(payload.size() + 2)});
+        append(d, {0xFF, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
+                   static_cast<std::uint8_t>(payload.size() + 2)});
         append(d, payload);
     };
     Data quantisation{0};
     quantisation.resize(65, 1);
     segment(0xDB, quantisation);
-    segment(0xC2, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
-                   static_cast<std::uint8_t>(width), 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
+    segment(0xC2, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 3, 1, 0x22, 0, 2, 0x11, 0,
+                   3, 0x11, 0});
     Data oneSymbol(16, 0);
     oneSymbol[0] = 1;  // one code of length 1
     oneSymbol.push_back(0);
@@ -118,7 +120,8 @@ enum class Outcome { Loads, Fails, Either };  // Either: the format leaves it op
 struct Row {
     Row(std::string name_, Outcome outcome_, Data data_, std::function<void(const Picture&)> check_ = {},
         std::size_t peakLimit_ = kPixelBudget + kWorkingSlack)
-        : name(std::move(name_)), outcome(outcome_), data(std::move(data_)), check(std::move(check_)), peakLimit(peakLimit_) {}
+        : name(std::move(name_)), outcome(outcome_), data(std::move(data_)), check(std::move(check_)),
+          peakLimit(peakLimit_) {}
 
     std::string name;
     Outcome outcome;
@@ -130,7 +133,9 @@ struct Row {
 // Failures name the row, not its bytes.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-Row giant(std::string name, Data data) { return Row{std::move(name), Outcome::Fails, std::move(data), {}, kRefusedGiantLimit}; }
+Row giant(std::string name, Data data) {
+    return Row{std::move(name), Outcome::Fails, std::move(data), {}, kRefusedGiantLimit};
+}
 
 auto sized(PictureKind kind, int width, int height) {
     return [=](const Picture& p) {
@@ -146,16 +151,23 @@ std::vector<Row> hostileRows() {
     auto add = [&](Row row) { rows.push_back(std::move(row)); };
 
     // Header sizes whose products overflow 32 bits.
-    add({"bmp_width_times_height_times_3_wraps_32_bits", Outcome::Fails, Bmp{.width = 0x10000, .height = 0x10000, .pixelBytes = 300}.build()});
-    add({"bmp_row_bytes_wrap_32_bits", Outcome::Fails, Bmp{.width = 0x55555556, .height = 1, .pixelBytes = 300}.build()});
-    add({"bmp_1bit_width_int32_max", Outcome::Fails, Bmp{.width = INT32_MAX, .height = 1, .bits = 1, .pixelBytes = 64}.build()});
-    add({"bmp_colour_table_bytes_wrap_to_0", Outcome::Fails, Bmp{.bits = 8, .coloursUsed = 0x40000000, .tableEntries = 0, .offset = 54}.build()});
-    add({"bmp_colours_used_uint32_max", Outcome::Fails, Bmp{.bits = 8, .coloursUsed = 0xFFFFFFFF, .tableEntries = 2, .offset = 62}.build()});
+    add({"bmp_width_times_height_times_3_wraps_32_bits", Outcome::Fails,
+         Bmp{.width = 0x10000, .height = 0x10000, .pixelBytes = 300}.build()});
+    add({"bmp_row_bytes_wrap_32_bits", Outcome::Fails,
+         Bmp{.width = 0x55555556, .height = 1, .pixelBytes = 300}.build()});
+    add({"bmp_1bit_width_int32_max", Outcome::Fails,
+         Bmp{.width = INT32_MAX, .height = 1, .bits = 1, .pixelBytes = 64}.build()});
+    add({"bmp_colour_table_bytes_wrap_to_0", Outcome::Fails,
+         Bmp{.bits = 8, .coloursUsed = 0x40000000, .tableEntries = 0, .offset = 54}.build()});
+    add({"bmp_colours_used_uint32_max", Outcome::Fails,
+         Bmp{.bits = 8, .coloursUsed = 0xFFFFFFFF, .tableEntries = 2, .offset = 62}.build()});
     add({"bmp_pixel_offset_uint32_max", Outcome::Fails, Bmp{.offset = 0xFFFFFFFF}.build()});
     add({"icon_offset_plus_byte_count_wraps_32_bits", Outcome::Fails,
          iconFile({IconEntry{.image = IconImage{}.build(), .offset = 0xFFFFFFF0u, .byteCount = 0x20}})});
-    add({"icon_byte_count_uint32_max", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build(), .byteCount = 0xFFFFFFFFu}})});
-    add({"icon_bitmap_width_int32_max", Outcome::Fails, icon(IconImage{.width = INT32_MAX, .headerHeight = 2, .colourBytes = 64, .maskBytes = 0})});
+    add({"icon_byte_count_uint32_max", Outcome::Fails,
+         iconFile({IconEntry{.image = IconImage{}.build(), .byteCount = 0xFFFFFFFFu}})});
+    add({"icon_bitmap_width_int32_max", Outcome::Fails,
+         icon(IconImage{.width = INT32_MAX, .headerHeight = 2, .colourBytes = 64, .maskBytes = 0})});
 
     // Negative and minimum-integer heights (and widths).
     add({"bmp_negative_height_is_top_down", Outcome::Loads,
@@ -163,11 +175,14 @@ std::vector<Row> hostileRows() {
              EXPECT_EQ(p.height, 2);
              EXPECT_EQ(p.pixels, (Data{3, 2, 1, 6, 5, 4}));  // first stored row on top
          }});
-    add({"bmp_negative_width_loads_at_its_size", Outcome::Loads, Bmp{.width = -3, .height = 2}.build(), sized(PictureKind::Bmp, 3, 2)});
+    add({"bmp_negative_width_loads_at_its_size", Outcome::Loads, Bmp{.width = -3, .height = 2}.build(),
+         sized(PictureKind::Bmp, 3, 2)});
     add({"bmp_height_int32_min", Outcome::Fails, Bmp{.width = 1, .height = kMinInt, .pixelBytes = 64}.build()});
     add({"bmp_width_int32_min", Outcome::Fails, Bmp{.width = kMinInt, .height = 1, .pixelBytes = 64}.build()});
-    add({"icon_header_height_int32_min", Outcome::Fails, icon(IconImage{.headerHeight = kMinInt, .colourBytes = 64, .maskBytes = 16})});
-    add({"icon_header_height_negative", Outcome::Fails, icon(IconImage{.headerHeight = -8, .colourBytes = 48, .maskBytes = 16})});
+    add({"icon_header_height_int32_min", Outcome::Fails,
+         icon(IconImage{.headerHeight = kMinInt, .colourBytes = 64, .maskBytes = 16})});
+    add({"icon_header_height_negative", Outcome::Fails,
+         icon(IconImage{.headerHeight = -8, .colourBytes = 48, .maskBytes = 16})});
     add({"pcx_ymax_below_ymin", Outcome::Fails, Pcx{.ymin = 5, .ymax = 4, .body = pattern(64)}.build()});
     add({"pcx_xmin_65535_xmax_0", Outcome::Fails, Pcx{.xmin = 0xFFFF, .xmax = 0, .body = pattern(64)}.build()});
 
@@ -178,106 +193,167 @@ std::vector<Row> hostileRows() {
          sized(PictureKind::Bmp, 4, 2)});
     add({"gif_global_table_past_the_end", Outcome::Fails, prefix(Gif{.globalEntries = 256}.build(), 13 + 300)});
     add({"gif_global_table_exactly_to_the_end", Outcome::Fails, prefix(Gif{.globalEntries = 256}.build(), 13 + 768)});
-    add({"gif_local_table_past_the_end", Outcome::Fails, prefix(Gif{.globalEntries = 0, .localEntries = 256}.build(), 13 + 10 + 100)});
+    add({"gif_local_table_past_the_end", Outcome::Fails,
+         prefix(Gif{.globalEntries = 0, .localEntries = 256}.build(), 13 + 10 + 100)});
     add({"icon_colour_table_past_the_image", Outcome::Fails,
          iconFile({IconEntry{.image = IconImage{.bits = 8}.build(), .byteCount = 40 + 100}})});
-    add({"icon_colour_table_over_256", Outcome::Either, icon(IconImage{.bits = 8, .coloursUsed = 100000, .tableEntries = 300})});
+    add({"icon_colour_table_over_256", Outcome::Either,
+         icon(IconImage{.bits = 8, .coloursUsed = 100000, .tableEntries = 300})});
     add({"pcx8_table_cut_short", Outcome::Fails, prefix(Pcx{}.build(), 128 + 8 + 1 + 300)});
 
     // Palette indices beyond the table the file gives.
     add({"bmp_8bit_indices_beyond_a_2_entry_table", Outcome::Loads,
-         Bmp{.width = 4, .height = 1, .bits = 8, .coloursUsed = 2, .pixels = {0, 1, 2, 255}}.build(), [](const Picture& p) {
+         Bmp{.width = 4, .height = 1, .bits = 8, .coloursUsed = 2, .pixels = {0, 1, 2, 255}}.build(),
+         [](const Picture& p) {
              ASSERT_EQ(p.pixels.size(), 12u);
              EXPECT_EQ(p.pixels[3], 254);  // entry 1: red 254, green 0x80, blue 1
          }});
     add({"bmp_1bit_index_1_with_a_1_entry_table", Outcome::Loads,
-         Bmp{.width = 8, .height = 1, .bits = 1, .coloursUsed = 1, .pixels = {0xAA, 0, 0, 0}}.build(), sized(PictureKind::Bmp, 8, 1)});
+         Bmp{.width = 8, .height = 1, .bits = 1, .coloursUsed = 1, .pixels = {0xAA, 0, 0, 0}}.build(),
+         sized(PictureKind::Bmp, 8, 1)});
     add({"gif_indices_beyond_a_4_entry_table", Outcome::Loads,
          Gif{.imageWidth = 2, .imageHeight = 2, .minimumCodeSize = 8, .codes = {256, 0, 200, 255, 3, 257}}.build(),
          [](const Picture& p) {
              EXPECT_EQ(p.pixels, (Data{0, 200, 255, 3}));
              EXPECT_EQ(p.palette[200], pictures::Rgb{});
          }});
-    add({"gif_without_any_colour_table", Outcome::Loads, Gif{.globalEntries = 0}.build(), sized(PictureKind::Gif, 4, 4)});
+    add({"gif_without_any_colour_table", Outcome::Loads, Gif{.globalEntries = 0}.build(),
+         sized(PictureKind::Gif, 4, 4)});
     add({"icon_4bit_indices_beyond_a_3_entry_table", Outcome::Loads,
          icon(IconImage{.width = 8, .headerHeight = 16, .bits = 4, .coloursUsed = 3}), sized(PictureKind::Icon, 8, 8)});
 
     // LZW codes that are not yet defined, and chains that would run long.
     add({"gif_first_code_above_clear_plus_2", Outcome::Fails, Gif{.codes = {4, 7, 5}}.build()});
     add({"gif_code_beyond_the_next_free", Outcome::Fails, Gif{.codes = {4, 1, 7, 5}}.build()});
-    add({"gif_code_for_the_entry_being_defined", Outcome::Loads, Gif{.imageWidth = 3, .imageHeight = 1, .codes = {4, 1, 6, 5}}.build(),
-         [](const Picture& p) { EXPECT_EQ(p.pixels, (Data{1, 1, 1})); }});
+    add({"gif_code_for_the_entry_being_defined", Outcome::Loads,
+         Gif{.imageWidth = 3, .imageHeight = 1, .codes = {4, 1, 6, 5}}.build(), [](const Picture& p) {
+             EXPECT_EQ(p.pixels, (Data{1, 1, 1}));
+         }});
     add({"gif_end_code_right_after_clear", Outcome::Either, Gif{.codes = {4, 5}}.build()});
     add({"gif_data_end_before_the_end_code", Outcome::Either, Gif{.codes = {4, 1, 2}}.build()});
-    add({"gif_minimum_code_size_0", Outcome::Either, Gif{.minimumCodeSize = 0, .imageData = Data{2, 0x55, 0x55, 0}}.build()});
-    add({"gif_minimum_code_size_12", Outcome::Either, Gif{.minimumCodeSize = 12, .imageData = Data{2, 0x00, 0x10, 0}}.build()});
+    add({"gif_minimum_code_size_0", Outcome::Either,
+         Gif{.minimumCodeSize = 0, .imageData = Data{2, 0x55, 0x55, 0}}.build()});
+    add({"gif_minimum_code_size_12", Outcome::Either,
+         Gif{.minimumCodeSize = 12, .imageData = Data{2, 0x00, 0x10, 0}}.build()});
     {
         // Every code names the longest chain the table holds, thousands of
         // pixels each, for a 1 × 1 image: decoding must stop when it is full.
         std::vector<unsigned> codes{4, 0};
         for (unsigned c = 6; c < 4096; ++c) codes.push_back(c);
         codes.insert(codes.end(), 40000, 4095);
-        add({"gif_long_chains_for_a_1x1_image", Outcome::Loads, Gif{.imageWidth = 1, .imageHeight = 1, .codes = codes}.build(),
-             sized(PictureKind::Gif, 4, 4)});
+        add({"gif_long_chains_for_a_1x1_image", Outcome::Loads,
+             Gif{.imageWidth = 1, .imageHeight = 1, .codes = codes}.build(), sized(PictureKind::Gif, 4, 4)});
         add({"gif_long_chains_past_the_full_table", Outcome::Either,
-             Gif{.screenWidth = 200, .screenHeight = 200, .imageWidth = 200, .imageHeight = 200, .codes = codes}.build()});
+             Gif{.screenWidth = 200, .screenHeight = 200, .imageWidth = 200, .imageHeight = 200, .codes = codes}
+                 .build()});
     }
     add({"gif_more_pixels_than_the_image", Outcome::Loads,
-         Gif{.imageWidth = 2, .imageHeight = 1, .codes = literalCodes(2, indicesBelow4(5000))}.build(), sized(PictureKind::Gif, 4, 4)});
+         Gif{.imageWidth = 2, .imageHeight = 1, .codes = literalCodes(2, indicesBelow4(5000))}.build(),
+         sized(PictureKind::Gif, 4, 4)});
 
     // Progressive JPEG scans that carry nothing but still cost a pass each.
-    add({"jpeg_a_few_empty_scans", Outcome::Loads, progressiveJpegOfEmptyScans(64, 48, 9), sized(PictureKind::Jpeg, 64, 48)});
+    add({"jpeg_a_few_empty_scans", Outcome::Loads, progressiveJpegOfEmptyScans(64, 48, 9),
+         sized(PictureKind::Jpeg, 64, 48)});
     add({"jpeg_a_hundred_empty_scans", Outcome::Fails, progressiveJpegOfEmptyScans(1000, 1000, 100)});
 
     // Runs crossing line ends, and lines that do not fit the width.
     add({"pcx8_runs_cross_every_line_end", Outcome::Either,
-         Pcx{.xmax = 5, .ymax = 3, .bytesPerLine = 6, .body = [] { Data b{0xC9, 1, 0xC9, 2, 0xC6, 3}; append(b, pcx8Table()); return b; }()}.build()});
+         Pcx{.xmax = 5,
+             .ymax = 3,
+             .bytesPerLine = 6,
+             .body =
+                 [] {
+                     Data b{0xC9, 1, 0xC9, 2, 0xC6, 3};
+                     append(b, pcx8Table());
+                     return b;
+                 }()}
+             .build()});
     add({"pcx8_one_run_longer_than_the_image", Outcome::Either,
-         Pcx{.body = [] { Data b{0xFF, 9}; append(b, pcx8Table()); return b; }()}.build()});
-    add({"pcx8_bytes_per_line_below_the_width", Outcome::Either, Pcx{.xmax = 63, .ymax = 3, .bytesPerLine = 2}.build()});
-    add({"pcx1_bytes_per_line_0", Outcome::Either, Pcx{.version = 3, .bits = 1, .xmax = 15, .ymax = 3, .bytesPerLine = 0, .body = pattern(40)}.build()});
+         Pcx{.body =
+                 [] {
+                     Data b{0xFF, 9};
+                     append(b, pcx8Table());
+                     return b;
+                 }()}
+             .build()});
+    add({"pcx8_bytes_per_line_below_the_width", Outcome::Either,
+         Pcx{.xmax = 63, .ymax = 3, .bytesPerLine = 2}.build()});
+    add({"pcx1_bytes_per_line_0", Outcome::Either,
+         Pcx{.version = 3, .bits = 1, .xmax = 15, .ymax = 3, .bytesPerLine = 0, .body = pattern(40)}.build()});
     add({"pcx1_bytes_per_line_65535_data_tiny", Outcome::Either,
-         Pcx{.version = 3, .bits = 1, .xmax = 7, .ymax = 0xFFFE, .bytesPerLine = 0xFFFF, .body = Data(200, 0xFF)}.build()});
+         Pcx{.version = 3, .bits = 1, .xmax = 7, .ymax = 0xFFFE, .bytesPerLine = 0xFFFF, .body = Data(200, 0xFF)}
+             .build()});
     add({"pcx8_c0_is_a_literal", Outcome::Loads,
-         Pcx{.xmax = 1, .ymax = 0, .bytesPerLine = 2, .body = [] { Data b{0xC0, 0xC1, 0xC0}; append(b, pcx8Table()); return b; }()}.build(),
-         [](const Picture& p) { EXPECT_EQ(p.pixels, (Data{0xC0, 0xC0})); }});
-    add({"pcx_two_planes_of_1_bit", Outcome::Fails, Pcx{.version = 3, .bits = 1, .planes = 2, .body = pattern(64)}.build()});
+         Pcx{.xmax = 1,
+             .ymax = 0,
+             .bytesPerLine = 2,
+             .body =
+                 [] {
+                     Data b{0xC0, 0xC1, 0xC0};
+                     append(b, pcx8Table());
+                     return b;
+                 }()}
+             .build(),
+         [](const Picture& p) {
+             EXPECT_EQ(p.pixels, (Data{0xC0, 0xC0}));
+         }});
+    add({"pcx_two_planes_of_1_bit", Outcome::Fails,
+         Pcx{.version = 3, .bits = 1, .planes = 2, .body = pattern(64)}.build()});
 
     // Directory entries pointing outside the file.
-    add({"icon_entry_offset_past_the_end", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build(), .offset = 5000}})});
-    add({"icon_entry_runs_past_the_end", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build(), .byteCount = 5000}})});
-    add({"icon_entry_points_into_the_directory", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build(), .offset = 2}})});
-    add({"icon_65535_entries_in_a_short_file", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build()}}, 1, 0xFFFF)});
+    add({"icon_entry_offset_past_the_end", Outcome::Fails,
+         iconFile({IconEntry{.image = IconImage{}.build(), .offset = 5000}})});
+    add({"icon_entry_runs_past_the_end", Outcome::Fails,
+         iconFile({IconEntry{.image = IconImage{}.build(), .byteCount = 5000}})});
+    add({"icon_entry_points_into_the_directory", Outcome::Fails,
+         iconFile({IconEntry{.image = IconImage{}.build(), .offset = 2}})});
+    add({"icon_65535_entries_in_a_short_file", Outcome::Fails,
+         iconFile({IconEntry{.image = IconImage{}.build()}}, 1, 0xFFFF)});
     add({"icon_zero_entries", Outcome::Fails, iconFile({IconEntry{.image = IconImage{}.build()}}, 1, 0)});
     add({"icon_chosen_32_pixel_entry_outside_the_file", Outcome::Fails,
-         iconFile({IconEntry{.image = IconImage{}.build()},
-                   IconEntry{.image = IconImage{}.build(), .widthByte = 32, .colourCount = 16, .offset = 0x7FFFFFFF}})});
+         iconFile(
+             {IconEntry{.image = IconImage{}.build()},
+              IconEntry{.image = IconImage{}.build(), .widthByte = 32, .colourCount = 16, .offset = 0x7FFFFFFF}})});
 
     // Zero and odd icon heights.
-    add({"icon_header_height_0", Outcome::Fails, icon(IconImage{.headerHeight = 0, .colourBytes = 16, .maskBytes = 16})});
-    add({"icon_header_height_1", Outcome::Fails, icon(IconImage{.headerHeight = 1, .colourBytes = 16, .maskBytes = 16})});
+    add({"icon_header_height_0", Outcome::Fails,
+         icon(IconImage{.headerHeight = 0, .colourBytes = 16, .maskBytes = 16})});
+    add({"icon_header_height_1", Outcome::Fails,
+         icon(IconImage{.headerHeight = 1, .colourBytes = 16, .maskBytes = 16})});
     add({"icon_odd_header_height_drops_the_extra_row", Outcome::Loads, icon(IconImage{.width = 8, .headerHeight = 17}),
          sized(PictureKind::Icon, 8, 8)});
-    add({"icon_width_0", Outcome::Fails, icon(IconImage{.width = 0, .headerHeight = 8, .colourBytes = 16, .maskBytes = 16})});
-    add({"cursor_odd_header_height", Outcome::Loads, iconFile({IconEntry{.image = IconImage{.width = 5, .headerHeight = 7}.build()}}, 2),
+    add({"icon_width_0", Outcome::Fails,
+         icon(IconImage{.width = 0, .headerHeight = 8, .colourBytes = 16, .maskBytes = 16})});
+    add({"cursor_odd_header_height", Outcome::Loads,
+         iconFile({IconEntry{.image = IconImage{.width = 5, .headerHeight = 7}.build()}}, 2),
          sized(PictureKind::Cursor, 5, 3)});
 
     // Declared sizes of 65535 × 65535 in a few hundred bytes: refused before
     // anything the size of the picture is allocated.
     rows.push_back(giant("giant_bmp_24bit", Bmp{.width = 0xFFFF, .height = 0xFFFF, .pixelBytes = 200}.build()));
-    rows.push_back(giant("giant_bmp_1bit", Bmp{.width = 0xFFFF, .height = 0xFFFF, .bits = 1, .pixelBytes = 200}.build()));
+    rows.push_back(
+        giant("giant_bmp_1bit", Bmp{.width = 0xFFFF, .height = 0xFFFF, .bits = 1, .pixelBytes = 200}.build()));
     rows.push_back(giant("giant_bmp_top_down", Bmp{.width = 0xFFFF, .height = -0xFFFF, .pixelBytes = 200}.build()));
     // 65500 is the most the JPEG library takes; beyond, it refuses by itself.
     rows.push_back(giant("giant_jpeg_65500", jpegWithSize(65500, 65500)));
     rows.push_back(giant("giant_jpeg_65535", jpegWithSize(0xFFFF, 0xFFFF)));
-    rows.push_back(giant("giant_gif_image", Gif{.screenWidth = 1, .screenHeight = 1, .imageWidth = 0xFFFF, .imageHeight = 0xFFFF,
-                                                .codes = {4, 1, 2, 3, 5}}.build()));
+    rows.push_back(giant(
+        "giant_gif_image",
+        Gif{.screenWidth = 1, .screenHeight = 1, .imageWidth = 0xFFFF, .imageHeight = 0xFFFF, .codes = {4, 1, 2, 3, 5}}
+            .build()));
     rows.push_back(giant("giant_gif_screen", Gif{.screenWidth = 0xFFFF, .screenHeight = 0xFFFF}.build()));
-    rows.push_back(giant("giant_icon", icon(IconImage{.width = 0xFFFF, .headerHeight = 2 * 0xFFFF, .colourBytes = 200, .maskBytes = 0})));
-    rows.push_back(giant("giant_icon_1bit", icon(IconImage{.width = 0xFFFF, .headerHeight = 2 * 0xFFFF, .bits = 1, .colourBytes = 200, .maskBytes = 0})));
-    rows.push_back(giant("giant_pcx8", Pcx{.xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0xFFFF, .body = Data(200, 0xFF)}.build()));
-    rows.push_back(giant("giant_pcx1", Pcx{.version = 3, .bits = 1, .xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0x2000,
-                                           .body = Data(200, 0xFF)}.build()));
+    rows.push_back(
+        giant("giant_icon",
+              icon(IconImage{.width = 0xFFFF, .headerHeight = 2 * 0xFFFF, .colourBytes = 200, .maskBytes = 0})));
+    rows.push_back(giant(
+        "giant_icon_1bit",
+        icon(IconImage{.width = 0xFFFF, .headerHeight = 2 * 0xFFFF, .bits = 1, .colourBytes = 200, .maskBytes = 0})));
+    rows.push_back(giant("giant_pcx8",
+                         Pcx{.xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0xFFFF, .body = Data(200, 0xFF)}.build()));
+    rows.push_back(giant(
+        "giant_pcx1",
+        Pcx{.version = 3, .bits = 1, .xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0x2000, .body = Data(200, 0xFF)}
+            .build()));
     return rows;
 }
 
@@ -288,12 +364,14 @@ std::vector<Row> truncationRows() {
     std::vector<Row> rows;
     auto cuts = [&](const std::string& kind, const Data& whole, std::initializer_list<std::size_t> failing,
                     std::initializer_list<std::size_t> open = {}) {
-        for (auto n : failing) rows.push_back({kind + "_cut_at_" + std::to_string(n), Outcome::Fails, prefix(whole, n)});
+        for (auto n : failing)
+            rows.push_back({kind + "_cut_at_" + std::to_string(n), Outcome::Fails, prefix(whole, n)});
         for (auto n : open) rows.push_back({kind + "_cut_at_" + std::to_string(n), Outcome::Either, prefix(whole, n)});
     };
     // 8-bit BMP, 4 × 2 pixels: file header fields, information header
     // fields, table, pixel rows (8 bytes padded to 4 each: 4 + 4).
-    cuts("bmp", Bmp{.bits = 8}.build(), {1, 2, 6, 10, 14, 18, 22, 26, 28, 30, 34, 46, 50, 53, 54, 58, 54 + 1023, 1078, 1080, 1083, 1085});
+    cuts("bmp", Bmp{.bits = 8}.build(),
+         {1, 2, 6, 10, 14, 18, 22, 26, 28, 30, 34, 46, 50, 53, 54, 58, 54 + 1023, 1078, 1080, 1083, 1085});
     // GIF with a 4-entry global table and a 4 × 4 image.
     const Data gif = Gif{}.build();
     cuts("gif", gif, {6, 8, 10, 13, 14, 13 + 11, 13 + 12, 26, 28, 34, 35}, {36, 37, 38});
@@ -302,25 +380,31 @@ std::vector<Row> truncationRows() {
     // byte count is cut as well, so each cut reaches the image decoder.
     const Data ico = icon(IconImage{.bits = 4});
     cuts("icon", ico, {2, 4, 6, 14, 21, 22});
-    for (std::size_t n : std::initializer_list<std::size_t>{40 + 20, 40 + 39, 40, 40 + 63, 40 + 64, 40 + 64 + 15, 40 + 64 + 16, 40 + 64 + 16 + 15}) {
+    for (std::size_t n : std::initializer_list<std::size_t>{40 + 20, 40 + 39, 40, 40 + 63, 40 + 64, 40 + 64 + 15,
+                                                            40 + 64 + 16, 40 + 64 + 16 + 15}) {
         Data cut = prefix(ico, 22 + n);
         setLe32(cut, 14, static_cast<std::uint32_t>(n));
         rows.push_back({"icon_image_cut_at_" + std::to_string(n), Outcome::Fails, cut});
     }
     // PCX: the 128-byte header, scan lines, marker, table.
     cuts("pcx8", Pcx{}.build(), {1, 4, 12, 64, 66, 127, 128, 129, 128 + 7, 128 + 8, 128 + 9, 128 + 9 + 767});
-    cuts("pcx1", Pcx{.version = 3, .bits = 1, .xmax = 15, .bytesPerLine = 2}.build(), {1, 66, 127, 128}, {129, 130, 131});
+    cuts("pcx1", Pcx{.version = 3, .bits = 1, .xmax = 15, .bytesPerLine = 2}.build(), {1, 66, 127, 128},
+         {129, 130, 131});
     // JPEG: inside and at the end of every marker segment before the scan
     // fails; a stream cut in its scan data decodes at full size.
     const Data jpeg = jpegFixture();
     for (auto [marker, at] : jpegMarkers(jpeg)) {
         const std::string name = "jpeg_cut_in_marker_" + std::to_string(marker) + "_at_" + std::to_string(at);
         rows.push_back({name, Outcome::Fails, prefix(jpeg, at + 3)});
-        if (marker != 0xDA) rows.push_back({name + "_end", Outcome::Fails, prefix(jpeg, at + 2 + static_cast<std::size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]))});
+        if (marker != 0xDA)
+            rows.push_back({name + "_end", Outcome::Fails,
+                            prefix(jpeg, at + 2 + static_cast<std::size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]))});
     }
     const std::size_t scan = jpegMarkerAt(jpeg, 0xDA) + 14;
-    rows.push_back({"jpeg_cut_in_scan_data", Outcome::Loads, prefix(jpeg, scan + 40), sized(PictureKind::Jpeg, 16, 16)});
-    rows.push_back({"jpeg_cut_before_end_marker", Outcome::Loads, prefix(jpeg, jpeg.size() - 2), sized(PictureKind::Jpeg, 16, 16)});
+    rows.push_back(
+        {"jpeg_cut_in_scan_data", Outcome::Loads, prefix(jpeg, scan + 40), sized(PictureKind::Jpeg, 16, 16)});
+    rows.push_back({"jpeg_cut_before_end_marker", Outcome::Loads, prefix(jpeg, jpeg.size() - 2),
+                    sized(PictureKind::Jpeg, 16, 16)});
     return rows;
 }
 
@@ -424,7 +508,8 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
                 const bool injected = allocationProbe.failCountdown == 0;
                 allocationProbe.failCountdown = 0;
                 if (injected) {
-                    EXPECT_EQ(handle, 0) << "allocation " << failing << " of " << needed << " failed but the load went on";
+                    EXPECT_EQ(handle, 0) << "allocation " << failing << " of " << needed
+                                         << " failed but the load went on";
                 }
                 pictures::unloadPicture(handle);
             }
@@ -473,7 +558,8 @@ TEST(RealWorldPictures, EveryFileLoadsOrFailsCleanly) {
     if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
     int seen = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".tsv") continue;
+        if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".tsv")
+            continue;
         SCOPED_TRACE(entry.path().lexically_relative(folder).string());
         std::ifstream in(entry.path(), std::ios::binary);
         const Data data((std::istreambuf_iterator<char>(in)), {});

@@ -18,7 +18,6 @@ using support::operator+;
 const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 using ByteVector = support::Bytes;
 
-
 // BITMAPINFOHEADER; `storedHeight` counts colour and mask rows together.
 ByteVector infoHeader(std::int32_t width, std::int32_t storedHeight, unsigned bits, std::uint32_t coloursUsed = 0,
                       std::uint32_t compression = 0, std::uint32_t headerSize = 40) {
@@ -102,7 +101,8 @@ TEST(IconDecoder, ChoosesTheFirst32PixelEntryWithSixteenColoursOrElseTheLast) {
     many.back() = Entry{48, 0, tagImage(7)};
     const std::vector<Row> rows = {
         {"16×16/16, 32×32/16, 48×48/true colour → 32",
-         {{16, 16, tagImage(16)}, {32, 16, tagImage(32)}, {48, 0, tagImage(48)}}, 32},
+         {{16, 16, tagImage(16)}, {32, 16, tagImage(32)}, {48, 0, tagImage(48)}},
+         32},
         {"all true colour → last", {{16, 0, tagImage(16)}, {32, 0, tagImage(32)}, {48, 0, tagImage(48)}}, 48},
         {"32 wide with 8 colours does not qualify", {{32, 8, tagImage(32)}, {16, 16, tagImage(16)}}, 16},
         {"two qualifying: the first", {{32, 16, tagImage(31)}, {32, 255, tagImage(33)}}, 31},
@@ -134,7 +134,10 @@ TEST(IconDecoder, DecodesEveryDepthBottomUpWithItsMask) {
          {{{0, 0}, {0, 255, 0, 255}}, {{1, 0}, {255, 0, 0, 255}}, {{2, 0}, {0, 0, 0, 255}}}},
         {"1-bit, bits high first across bytes",
          infoHeader(9, 2, 1) + table({red, blue}) + rows({{0x40, 0x80}}) + rows({{0, 0}}),
-         {{{0, 0}, {255, 0, 0, 255}}, {{1, 0}, {0, 0, 255, 255}}, {{7, 0}, {255, 0, 0, 255}}, {{8, 0}, {0, 0, 255, 255}}}},
+         {{{0, 0}, {255, 0, 0, 255}},
+          {{1, 0}, {0, 0, 255, 255}},
+          {{7, 0}, {255, 0, 0, 255}},
+          {{8, 0}, {0, 0, 255, 255}}}},
         {"24-bit blue-green-red, rows padded to 4 bytes",
          infoHeader(3, 4, 24) + rows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}) +
              rows({{0x20}, {0}}),
@@ -150,7 +153,8 @@ TEST(IconDecoder, DecodesEveryDepthBottomUpWithItsMask) {
          infoHeader(1, 5, 8, 3) + table(palette) + rows({{1}, {2}}) + rows({{0}, {0}}),
          {{{0, 0}, {0, 255, 0, 255}}, {{0, 1}, {0, 0, 255, 255}}}},
         {"larger header (124 bytes): the table follows it",
-         infoHeader(1, 2, 8, 3, 0, 124) + table(palette) + rows({{2}}) + rows({{0}}), {{{0, 0}, {0, 0, 255, 255}}}},
+         infoHeader(1, 2, 8, 3, 0, 124) + table(palette) + rows({{2}}) + rows({{0}}),
+         {{{0, 0}, {0, 0, 255, 255}}}},
     };
     for (const auto& row : rowsTable) {
         SCOPED_TRACE(row.name);
@@ -198,19 +202,23 @@ TEST(IconDecoder, Rejects) {
         {"image offset past the end", hostileOffset, FailureKind::Truncated},
         {"image byte count past the end", hostileSize, FailureKind::Truncated},
         {"PNG-compressed image", iconFile({{0, 0, png}}), FailureKind::Unsupported},
-        {"bitmap header cut short", iconFile({{0, 0, ByteVector(good.begin(), good.begin() + 20)}}), FailureKind::Truncated},
+        {"bitmap header cut short", iconFile({{0, 0, ByteVector(good.begin(), good.begin() + 20)}}),
+         FailureKind::Truncated},
         {"header size 12 (the old core header)", iconFile({{0, 0, smallHeader}}), FailureKind::Malformed},
         {"header size past the image", iconFile({{0, 0, hugeHeader}}), FailureKind::Malformed},
         {"run-length compressed", iconFile({{0, 0, infoHeader(1, 2, 8, 0, 1) + good}}), FailureKind::Unsupported},
         {"16 bits per pixel", iconFile({{0, 0, infoHeader(1, 2, 16) + ByteVector(16)}}), FailureKind::Unsupported},
-        {"header height 1: half is 0", iconFile({{0, 0, infoHeader(1, 1, 24) + ByteVector(16)}}), FailureKind::Malformed},
+        {"header height 1: half is 0", iconFile({{0, 0, infoHeader(1, 1, 24) + ByteVector(16)}}),
+         FailureKind::Malformed},
         {"negative height", iconFile({{0, 0, infoHeader(1, -2, 24) + ByteVector(16)}}), FailureKind::Malformed},
         {"width 0", iconFile({{0, 0, infoHeader(0, 2, 24) + ByteVector(16)}}), FailureKind::Malformed},
-        {"colour table of 300 entries", iconFile({{0, 0, infoHeader(1, 2, 8, 300) + ByteVector(1300)}}), FailureKind::Malformed},
+        {"colour table of 300 entries", iconFile({{0, 0, infoHeader(1, 2, 8, 300) + ByteVector(1300)}}),
+         FailureKind::Malformed},
         {"colour table cut short", iconFile({{0, 0, infoHeader(1, 2, 8) + ByteVector(100)}}), FailureKind::Truncated},
         {"colour rows cut short", iconFile({{0, 0, infoHeader(4, 8, 24) + ByteVector(40)}}), FailureKind::Truncated},
         {"mask cut short", iconFile({{0, 0, infoHeader(1, 2, 24) + ByteVector(6)}}), FailureKind::Truncated},
-        {"65535 × 65535 declared in a few bytes", iconFile({{0, 0, infoHeader(65535, 131070, 32)}}), FailureKind::TooLarge},
+        {"65535 × 65535 declared in a few bytes", iconFile({{0, 0, infoHeader(65535, 131070, 32)}}),
+         FailureKind::TooLarge},
     };
     for (const auto& row : rowsTable) {
         const auto result = decodeIcon(row.file);

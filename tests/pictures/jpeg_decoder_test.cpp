@@ -52,7 +52,7 @@ TEST(JpegDecoder, MatchesReferenceDecodes) {
     } cases[] = {
         {"cjpeg-baseline-160x120.jpg", "cjpeg-baseline-160x120.ppm"},  // 4:2:0, three input chunks
         {"cjpeg-progressive-160x120.jpg", "cjpeg-progressive-160x120.ppm"},
-        {"cjpeg-gray-160x120.jpg", "cjpeg-gray-160x120.pgm"},          // one component, copied to all three
+        {"cjpeg-gray-160x120.jpg", "cjpeg-gray-160x120.pgm"},  // one component, copied to all three
     };
     for (const auto& c : cases) {
         const auto result = decodeJpeg(readFixture(std::string("pictures/") + c.jpeg));
@@ -109,14 +109,14 @@ TEST(JpegDecoder, ConvertsCmykAsViewersDo) {
     const auto result = decodeJpeg(adobe);
     const Picture* picture = pictureOf(result, "Adobe CMYK");
     ASSERT_NE(picture, nullptr);
-    const int difference =
-        support::maxDifference(*picture, readPpm("pictures/pillow-cmyk-blocks-32x16.ppm"));
+    const int difference = support::maxDifference(*picture, readPpm("pictures/pillow-cmyk-blocks-32x16.ppm"));
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, 2);
     const struct {
         int x, y;
         std::uint32_t rgb;
-    } blocks[] = {{4, 4, 0xFF0000}, {12, 4, 0x00FF00}, {20, 4, 0x0000FF}, {28, 4, 0xFFFFFF}, {4, 12, 0x000000}, {28, 12, 0xFFFF00}};
+    } blocks[] = {{4, 4, 0xFF0000},  {12, 4, 0x00FF00}, {20, 4, 0x0000FF},
+                  {28, 4, 0xFFFFFF}, {4, 12, 0x000000}, {28, 12, 0xFFFF00}};
     for (const auto& b : blocks) {
         const std::uint32_t have = support::rgbAt(*picture, b.x, b.y);
         for (const int shift : {16, 8, 0})
@@ -172,7 +172,8 @@ TEST(JpegDecoderRealWorld, MatchesDjpeg) {
     const auto folder = support::sharedPictures();
     if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
     if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg is not installed";
-    const auto scratch = std::filesystem::temp_directory_path() / ("jpeg-real-world-" + std::to_string(::getpid()) + ".pnm");
+    const auto scratch =
+        std::filesystem::temp_directory_path() / ("jpeg-real-world-" + std::to_string(::getpid()) + ".pnm");
     for (const char* name : {"wuffs-bricks-color.jpeg", "wuffs-peacock.progressive.jpeg", "wuffs-bricks-gray.jpeg",
                              "pillow-flower.jpg", "imagers-images-jpg-progressive-cat.jpg"}) {
         SCOPED_TRACE(name);

@@ -54,12 +54,12 @@ TEST(PixelBudget, HeadersJustWithinAndJustBeyondAreToldApartByTheirFailure) {
          support::Bmp{.width = 16384, .height = -8534, .pixelBytes = 8}.build(), FailureKind::TooLarge},
         // 10240 × 10240 × 4 is the budget exactly.
         {"icon 10240 x 10240, 200 bytes of pixels", 10240ull * 10240 * 4,
-         support::icon(support::IconImage{.width = 10240, .headerHeight = 2 * 10240, .bits = 32, .colourBytes = 200,
-                                          .maskBytes = 0}),
+         support::icon(support::IconImage{
+             .width = 10240, .headerHeight = 2 * 10240, .bits = 32, .colourBytes = 200, .maskBytes = 0}),
          FailureKind::Truncated},
         {"icon 10240 x 10241", 10240ull * 10241 * 4,
-         support::icon(support::IconImage{.width = 10240, .headerHeight = 2 * 10241, .bits = 32, .colourBytes = 200,
-                                          .maskBytes = 0}),
+         support::icon(support::IconImage{
+             .width = 10240, .headerHeight = 2 * 10241, .bits = 32, .colourBytes = 200, .maskBytes = 0}),
          FailureKind::TooLarge},
         {"pcx 10240 x 10241", 10240ull * 10241 * 4,
          support::Pcx{.xmax = 10239, .ymax = 10240, .bytesPerLine = 10240, .body = Bytes(200, 0xFF)}.build(),

@@ -89,7 +89,8 @@ inline const pictures::Picture& pictureOf(const pictures::DecodeResult& result, 
 
 // 0xRRGGBB of an RGB (Bmp or Jpeg) picture's pixel.
 inline std::uint32_t rgbAt(const pictures::Picture& picture, int x, int y) {
-    const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 3;
+    const auto at =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 3;
     return (std::uint32_t{picture.pixels[at]} << 16) | (std::uint32_t{picture.pixels[at + 1]} << 8) |
            picture.pixels[at + 2];
 }
@@ -120,8 +121,8 @@ inline int maxDifference(const pictures::Picture& have, const RgbImage& want) {
 // Equal sizes and samples, or the first mismatching pixel.
 inline ::testing::AssertionResult samePixels(const RgbImage& have, const RgbImage& want) {
     if (have.width != want.width || have.height != want.height)
-        return ::testing::AssertionFailure() << "have " << have.width << "x" << have.height << ", want " << want.width
-                                             << "x" << want.height;
+        return ::testing::AssertionFailure()
+               << "have " << have.width << "x" << have.height << ", want " << want.width << "x" << want.height;
     for (std::size_t i = 0; i < want.rgb.size() && i < have.rgb.size(); ++i)
         if (have.rgb[i] != want.rgb[i]) {
             const std::size_t pixel = i / 3;

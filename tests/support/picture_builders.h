@@ -39,7 +39,7 @@ struct Bmp {
     std::int64_t tableEntries = -1;  // -1: what the header announces
     std::int64_t pixelBytes = -1;    // -1: every row, padded
     std::int64_t offset = -1;        // -1: right after the table
-    Bytes pixels{};                   // used instead of the pattern when given
+    Bytes pixels{};                  // used instead of the pattern when given
 
     Bytes build() const {
         const std::int64_t entries =
@@ -47,7 +47,8 @@ struct Bmp {
         const std::int64_t w = width < 0 ? -std::int64_t{width} : width;
         const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
         const std::int64_t stride = (w * bits + 31) / 32 * 4;
-        const Bytes rows = !pixels.empty() ? pixels : pattern(static_cast<std::size_t>(pixelBytes >= 0 ? pixelBytes : stride * h));
+        const Bytes rows =
+            !pixels.empty() ? pixels : pattern(static_cast<std::size_t>(pixelBytes >= 0 ? pixelBytes : stride * h));
         const std::int64_t dataOffset = offset >= 0 ? offset : 54 + 4 * entries;
         Bytes d{'B', 'M'};
         appendLe32(d, u32(dataOffset + static_cast<std::int64_t>(rows.size())));
@@ -64,7 +65,8 @@ struct Bmp {
         appendLe32(d, 2834);
         appendLe32(d, coloursUsed);
         appendLe32(d, 0);
-        for (std::int64_t i = 0; i < entries; ++i) append(d, {static_cast<std::uint8_t>(i), 0x80, static_cast<std::uint8_t>(255 - i), 0});
+        for (std::int64_t i = 0; i < entries; ++i)
+            append(d, {static_cast<std::uint8_t>(i), 0x80, static_cast<std::uint8_t>(255 - i), 0});
         // A gap before the pixels, when the offset is one a file could have.
         if (dataOffset < (1 << 20)) d.resize(std::max(d.size(), static_cast<std::size_t>(dataOffset)), 0);
         append(d, rows);
@@ -72,10 +74,10 @@ struct Bmp {
     }
 };
 
-
 inline Bytes colourTable(unsigned entries) {
     Bytes t;
-    for (unsigned i = 0; i < entries; ++i) append(t, {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i), 7});
+    for (unsigned i = 0; i < entries; ++i)
+        append(t, {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i), 7});
     return t;
 }
 
@@ -119,7 +121,10 @@ struct Gif {
             append(d, *imageData);
         } else {
             const bool literal = codes.empty();
-            append(d, packLzw(minimumCodeSize, literal ? literalCodes(minimumCodeSize, indicesBelow4(std::size_t{imageWidth} * imageHeight)) : codes));
+            append(d,
+                   packLzw(minimumCodeSize,
+                           literal ? literalCodes(minimumCodeSize, indicesBelow4(std::size_t{imageWidth} * imageHeight))
+                                   : codes));
         }
         d.push_back(0x3B);
         return d;
@@ -168,7 +173,7 @@ struct IconEntry {
 };
 
 inline Bytes iconFile(const std::vector<IconEntry>& entries, std::uint16_t type = 1,
-              std::optional<std::uint16_t> count = std::nullopt) {
+                      std::optional<std::uint16_t> count = std::nullopt) {
     Bytes d;
     appendLe16(d, 0);
     appendLe16(d, type);

@@ -58,7 +58,8 @@ TEST(CardRenderer, ReadsAPhotoOncePerCardAndReusesItsDecodeForTheNext) {
     EXPECT_EQ(second.reused - first.reused, 1u);
 
     const std::vector<std::uint8_t> card = renderer.surface().getPicture();
-    EXPECT_EQ(readAll(dir.filePath("b.bmp")), QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
+    EXPECT_EQ(readAll(dir.filePath("b.bmp")),
+              QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
 }
 
 TEST(CardRenderer, ANamedPhotoThatIsNotDrawnFailsTheCardAndSaysWhy) {

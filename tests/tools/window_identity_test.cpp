@@ -61,9 +61,12 @@ TEST(RendererAndWindow, MakeTheSameCard) {
         const std::vector<std::uint8_t> made = twin->surface().getPicture();
 
         const QString out = dir.filePath(QStringLiteral("card.bmp"));
-        QStringList args = {"--template", QString::number(c.templateIndex + 1), "--name", c.name, "--sex",
-                            QString::fromUtf8(sexes[c.sex]), "--age", c.age, "--date",
-                            today.toString(QStringLiteral("yyyy-MM-dd")), "-o", out};
+        QStringList args = {"--template", QString::number(c.templateIndex + 1),
+                            "--name",     c.name,
+                            "--sex",      QString::fromUtf8(sexes[c.sex]),
+                            "--age",      c.age,
+                            "--date",     today.toString(QStringLiteral("yyyy-MM-dd")),
+                            "-o",         out};
         if (!c.photo.isEmpty()) args << "--photo" << c.photo;
         render(args);
         QFile file(out);
