@@ -523,6 +523,26 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
 // legal pictures of several megapixels declared in a few bytes, so the time
 // allowed is that of decoding such a picture, not of refusing a header.
 constexpr auto kFindingTimeLimit = std::chrono::seconds(5);
+// The file loads, or fails, quickly and within the budget, from its bytes
+// and from its path alike, to the same picture.
+void expectLoadsOrFailsCleanly(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const Data data((std::istreambuf_iterator<char>(in)), {});
+    const LoadRun run = measuredLoad(data);
+    EXPECT_LT(run.took, kFindingTimeLimit);
+    EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
+    const PictureHandle fromPath = pictures::loadPicture(path.string());
+    EXPECT_EQ(fromPath == 0, run.handle == 0);
+    const Picture* a = pictures::findPicture(run.handle);
+    const Picture* b = pictures::findPicture(fromPath);
+    if (a && b) {
+        EXPECT_EQ(a->kind, b->kind);
+        EXPECT_EQ(a->pixels, b->pixels);
+    }
+    pictures::unloadPicture(run.handle);
+    pictures::unloadPicture(fromPath);
+}
+
 TEST(FuzzFindings, EveryKeptInputLoadsOrFailsCleanly) {
     const std::filesystem::path folder = TESS_TEST_DATA "/pictures/crashes";
     if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no fuzzer findings kept";
@@ -530,21 +550,7 @@ TEST(FuzzFindings, EveryKeptInputLoadsOrFailsCleanly) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
         SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Data data((std::istreambuf_iterator<char>(in)), {});
-        const LoadRun run = measuredLoad(data);
-        EXPECT_LT(run.took, kFindingTimeLimit);
-        EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
-        const PictureHandle fromPath = pictures::loadPicture(entry.path().string());
-        EXPECT_EQ(fromPath == 0, run.handle == 0);
-        const Picture* a = pictures::findPicture(run.handle);
-        const Picture* b = pictures::findPicture(fromPath);
-        if (a && b) {
-            EXPECT_EQ(a->kind, b->kind);
-            EXPECT_EQ(a->pixels, b->pixels);
-        }
-        pictures::unloadPicture(run.handle);
-        pictures::unloadPicture(fromPath);
+        expectLoadsOrFailsCleanly(entry.path());
         ++seen;
     }
     if (seen == 0) GTEST_SKIP() << "no fuzzer findings kept";
@@ -561,20 +567,7 @@ TEST(RealWorldPictures, EveryFileLoadsOrFailsCleanly) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".tsv")
             continue;
         SCOPED_TRACE(entry.path().lexically_relative(folder).string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Data data((std::istreambuf_iterator<char>(in)), {});
-        const LoadRun run = measuredLoad(data);
-        EXPECT_LT(run.took, kFindingTimeLimit);
-        EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
-        const PictureHandle fromPath = pictures::loadPicture(entry.path().string());
-        EXPECT_EQ(fromPath == 0, run.handle == 0);
-        const Picture* a = pictures::findPicture(run.handle);
-        const Picture* b = pictures::findPicture(fromPath);
-        if (a && b) {
-            EXPECT_EQ(a->pixels, b->pixels);
-        }
-        pictures::unloadPicture(run.handle);
-        pictures::unloadPicture(fromPath);
+        expectLoadsOrFailsCleanly(entry.path());
         ++seen;
     }
     EXPECT_GT(seen, 0);
