@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 
 #include <cstdlib>
 
@@ -16,6 +19,15 @@ namespace app {
 namespace {
 
 void runEndRoutine() { endRoutine(); }
+
+// Qt's own texts (the file chooser, the replace question, Yes and No) in
+// the tool's language; without the translation files they stay English.
+void loadToolkitTranslations(QApplication& application) {
+    static QTranslator translator;
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(&translator);
+}
 
 }  // namespace
 
@@ -45,6 +57,7 @@ Window* launchMainWindow() {
 }
 
 int start(QApplication& application) {
+    loadToolkitTranslations(application);
     // Relative photo paths resolve against the program's own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const WindowDesc& description = mainWindowDescription();

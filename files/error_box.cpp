@@ -19,6 +19,15 @@ void showMessageBox(const ErrorMessage& message) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::Critical, message.title, shown, QMessageBox::Ok, message.owner);
     box.setWindowModality(Qt::ApplicationModal);
+    if (message.owner != nullptr) {
+        // Centred on the owner's window: the platform's placement can leave a
+        // box at the screen's corner with its title bar out of reach.
+        box.show();
+        const QWidget* window = message.owner->window();
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(window->frameGeometry().center());
+        box.move(frame.topLeft());
+    }
     box.exec();
 }
 

@@ -1,7 +1,9 @@
 // The file-chooser control: its settings, the file-type list, the stored
 // length of names, and what one opening hands to the chooser and keeps.
 #include "files/common_dlg.h"
+#include "files/card_files.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -9,6 +11,7 @@
 
 #include <vector>
 
+#include "files/card_files.h"
 #include "files/error_box.h"
 #include "modal_script.h"
 
@@ -276,6 +279,34 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
         EXPECT_TRUE(typing.finished());
         dialog.setFileName(QString());
         ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    }
+}
+
+// In the card's save chooser a bare name gets the extension of the type
+// chosen in the chooser; a typed extension always stays.
+TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
+    dialog.setFilter(QString::fromUtf16(files::kSaveFilter));
+    const struct {
+        int type;
+        QString typed, want;
+    } rows[] = {{0, QStringLiteral("card"), QStringLiteral("card.bmp")},
+                {1, QStringLiteral("card"), QStringLiteral("card.png")},
+                {2, QStringLiteral("card"), QStringLiteral("card.jpg")},
+                {0, QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
+                {2, QStringLiteral("card.png"), QStringLiteral("card.png")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString() + " as type " + std::to_string(row.type));
+        files_test::ModalScript typing;
+        typing.onFileDialog([&](QFileDialog& d) {
+            if (auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                types->setCurrentIndex(row.type);
+            files_test::typeAndAccept(d, row.typed);
+        });
+        typing.start();
+        ASSERT_TRUE(dialog.openDialog());
+        EXPECT_EQ(dialog.fileName(), inFolder(row.want));
+        EXPECT_TRUE(typing.finished());
+        dialog.setFileName(QString());
     }
 }
 
