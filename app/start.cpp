@@ -20,18 +20,20 @@ namespace {
 
 void runEndRoutine() { endRoutine(); }
 
-// Qt's own texts (the file chooser, the replace question, Yes and No) in
-// the tool's language; without the translation files they stay English.
-void loadToolkitTranslations(QApplication& application) {
-    static QTranslator translator;
-    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&translator);
-}
-
 }  // namespace
 
 void endRoutine() {}
+
+bool loadToolkitTranslations(QApplication& application) {
+    // Without the translation files Qt's texts stay English.
+    static QTranslator translator;
+    static const bool loaded = [&] {
+        return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+               application.installTranslator(&translator);
+    }();
+    return loaded;
+}
 
 Window* launchMainWindow() {
     std::unique_ptr<Window> built = buildWindow(mainWindowDescription());

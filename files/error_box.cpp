@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -20,13 +22,16 @@ void showMessageBox(const ErrorMessage& message) {
     QMessageBox box(QMessageBox::Critical, message.title, shown, QMessageBox::Ok, message.owner);
     box.setWindowModality(Qt::ApplicationModal);
     if (message.owner != nullptr) {
-        // Centred on the owner's window: the platform's placement can leave a
-        // box at the screen's corner with its title bar out of reach.
-        box.show();
-        const QWidget* window = message.owner->window();
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(window->frameGeometry().center());
-        box.move(frame.topLeft());
+        // Centred on the owner's window once the box has its final size: the
+        // platform's placement can leave a box at the screen's corner with
+        // its title bar out of reach.
+        QPointer<QWidget> window = message.owner->window();
+        QTimer::singleShot(0, &box, [&box, window] {
+            if (window == nullptr) return;
+            QRect frame = box.frameGeometry();
+            frame.moveCenter(window->frameGeometry().center());
+            box.move(frame.topLeft());
+        });
     }
     box.exec();
 }

@@ -5,8 +5,11 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -14,6 +17,7 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/start.h"
 #include "app_testing.h"
 #include "card/draw_panel.h"
 #include "files/common_dlg.h"
@@ -140,6 +144,23 @@ TEST(CardDragData, CarriesTheImageAndAPngFileNamedAfterTheCard) {
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("张三_李四.png"));
     EXPECT_EQ(QImage(file, "png").convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_FALSE(app::cardDragData(QImage(), QString()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolkitTexts, QtsOwnButtonsAndChooserSpeakChinese) {
+    QApplication& application = apptest::application();
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's Chinese translations are not installed";
+    ASSERT_TRUE(app::loadToolkitTranslations(application));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessivanev1.0"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("是")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().contains(QStringLiteral("否")));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +387,33 @@ TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
     EXPECT_EQ(shownName, QStringLiteral("photo.gif"));
     EXPECT_EQ(shownTypes, QStringList({QStringLiteral("图片文件(*.bmp;*.jpg;*.gif) (*.bmp *.jpg *.gif)")}));
     EXPECT_EQ(dialog.fileName(), inFolder(QStringLiteral("photo.gif")));
+}
+
+// The error box for a too-long path is centred on the main window, wherever
+// that window is.
+TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
+    files_test::testApp();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tessivanev1.0"));
+    window.setGeometry(500, 300, 426, 401);
+    window.show();
+    CommonDlg dialog(&window);
+    CommonDlg::setChooser([](const ChooserRequest&) -> std::optional<QString> {
+        return QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
+    });
+    QRect boxFrame;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            boxFrame = box->frameGeometry();
+            box->accept();
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(dialog.openDialog());
+    CommonDlg::setChooser({});
+    ASSERT_FALSE(boxFrame.isNull()) << "no box was shown";
+    EXPECT_LE((boxFrame.center() - window.frameGeometry().center()).manhattanLength(), 2);
 }
 
 }  // namespace
