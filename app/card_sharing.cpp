@@ -28,8 +28,8 @@ QTemporaryDir& dragFolder() {
 }
 
 // Watches the card for a right click and a drag, and every widget of the
-// window for a file dropped on it: an edit box would otherwise take the
-// dropped address as text.
+// window for a file dropped on it. Whatever else is dropped is refused: an
+// edit box would otherwise take a dropped address or text as its own text.
 class SharingFilter : public QObject {
 public:
     SharingFilter(QWidget& window, QWidget& canvas, CardSharing sharing)
@@ -71,7 +71,7 @@ private:
 
     bool dropEvent(QObject* watched, QDropEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != window_ || !event->mimeData()->hasUrls()) return false;
+        if (widget == nullptr || widget->window() != window_) return false;
         const QString path = droppedFile(*event->mimeData());
         if (path.isEmpty()) {
             event->ignore();

@@ -55,9 +55,12 @@ TEST_F(SharingTest, ADroppedFileBecomesThePhotoWithOneRedraw) {
     {
         apptest::DrawCardCounter draws;
         for (QWidget* target : {static_cast<QWidget*>(canvas()), static_cast<QWidget*>(edit(u"编辑框2"))}) {
-            QMimeData data;
-            data.setUrls({QUrl(QStringLiteral("https://example.org/photo.bmp"))});
-            drop(target, data);
+            QMimeData address;
+            address.setUrls({QUrl(QStringLiteral("https://example.org/photo.bmp"))});
+            drop(target, address);
+            QMimeData text;
+            text.setText(QStringLiteral("/etc/hostname"));
+            drop(target, text);
         }
         EXPECT_EQ(draws.count(), 0);
         EXPECT_EQ(edit(u"编辑框1")->text(), QString());
