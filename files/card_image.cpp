@@ -25,6 +25,10 @@ std::vector<std::uint8_t> encodePng(const QImage& picture) {
     return std::vector<std::uint8_t>(png.begin(), png.end());
 }
 
+// The JPEG goes straight through libjpeg: Qt's JPEG writer takes a quality
+// but always halves the colour resolution both ways (4:2:0), which blurs the
+// card's thin coloured strokes.
+//
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return; it jumps back into compress() instead.
 struct JpegError {
