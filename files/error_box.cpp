@@ -21,13 +21,13 @@ void showMessageBox(const ErrorMessage& message) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::Critical, message.title, shown, QMessageBox::Ok, message.owner);
     box.setWindowModality(Qt::ApplicationModal);
-    if (message.owner != nullptr) {
-        // Centred on the owner's window once the box has its final size: the
-        // platform's placement can leave a box at the screen's corner with
-        // its title bar out of reach.
-        QPointer<QWidget> window = message.owner->window();
+    // Centred on the owner's window, or on the active window for a box with
+    // no owner, once the box has its final size: the platform's placement
+    // can leave a box at the screen's corner with its title bar out of reach.
+    QPointer<QWidget> window = message.owner != nullptr ? message.owner->window() : QApplication::activeWindow();
+    if (window != nullptr) {
         QTimer::singleShot(0, &box, [&box, window] {
-            if (window == nullptr) return;
+            if (window == nullptr || !window->isVisible()) return;
             QRect frame = box.frameGeometry();
             frame.moveCenter(window->frameGeometry().center());
             box.move(frame.topLeft());
