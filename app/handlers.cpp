@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "app/card_sharing.h"
 #include "app/controls.h"
 #include "app/runtime.h"
 #include "app/window.h"
@@ -109,6 +110,22 @@ void onWindowCreated() {
     if (card::DrawPanel* canvas = canvasAt(offscreenCanvas)) {
         canvas->setVisible(false);
     }
+    installCardSharing(window, *c->canvas,
+                       {[] {
+                            const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
+                            return canvas != nullptr ? canvas->surface().memoryPicture() : QImage();
+                        },
+                        [] {
+                            const std::optional<MainControls> now = mainControls();
+                            return now ? now->name->text() : QString();
+                        },
+                        &onMakeClicked,
+                        [](const QString& path) {
+                            // As browsing: the write raises TextChanged and redraws once.
+                            if (const std::optional<MainControls> now = mainControls()) {
+                                now->photoPath->writeText(path);
+                            }
+                        }});
     drawCard();
 }
 
@@ -156,10 +173,11 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::saveCard(*c->chooser, [] {
-        const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-        return canvas != nullptr ? canvas->surface().getPicture() : std::vector<std::uint8_t>{};
-    });
+    files::saveCard(*c->chooser, {[] {
+                                      const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
+                                      return canvas != nullptr ? canvas->surface().memoryPicture() : QImage();
+                                  },
+                                  c->name->text(), c->photoPath->text()});
 }
 
 void setDrawCardListener(std::function<void()> listener) { drawCardListener() = std::move(listener); }

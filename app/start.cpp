@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 
 #include <cstdlib>
 
@@ -20,6 +23,17 @@ void runEndRoutine() { endRoutine(); }
 }  // namespace
 
 void endRoutine() {}
+
+bool loadToolkitTranslations(QApplication& application) {
+    // Without the translation files Qt's texts stay English.
+    static QTranslator translator;
+    static const bool loaded = [&] {
+        return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+               application.installTranslator(&translator);
+    }();
+    return loaded;
+}
 
 Window* launchMainWindow() {
     std::unique_ptr<Window> built = buildWindow(mainWindowDescription());
@@ -45,6 +59,7 @@ Window* launchMainWindow() {
 }
 
 int start(QApplication& application) {
+    loadToolkitTranslations(application);
     // Relative photo paths resolve against the program's own folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const WindowDesc& description = mainWindowDescription();

@@ -23,6 +23,11 @@ class Window;
 // the window, owned by the caller, or nullptr when a handler closed it.
 Window* launchMainWindow();
 
+// Installs Qt's own Chinese texts (choosers, questions, Yes and No) from
+// Qt's translations folder, once; true when they were found. start does it
+// first.
+bool loadToolkitTranslations(QApplication& application);
+
 // What the program does in an orderly shutdown: nothing. The run-time error
 // report ends the process without it.
 void endRoutine();

@@ -67,8 +67,8 @@ WindowDesc makeMainWindow() {
         control(UnitKind::DrawPanel, names::kCardCanvas, names::kLowerFrame, QRect(QPoint(5, 5), card::kCardSize));
     canvas.canvasState = card::DrawingState::cardCanvas();
     d.units.push_back(canvas);
-    d.units.push_back(withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)),
-                               u"tessivanev.cn"));
+    d.units.push_back(
+        withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)), u"tessi.cn"));
     d.units.push_back(caption(u"标签2", QRect(139, 31, 40, 20), u"性别：", false));
     d.units.push_back(list(names::kSexList, QRect(174, 31, 56, 20), card::sexItems()));
     d.units.push_back(caption(u"标签3", QRect(237, 31, 48, 20), u"年龄：", false));

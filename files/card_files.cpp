@@ -1,38 +1,106 @@
 #include "files/card_files.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <span>
 
+#include "files/card_image.h"
 #include "files/error_box.h"
 #include "files/write_file.h"
 
 namespace files {
+namespace {
+
+// The chooser remembers a browsed photo under this property, so that the
+// save chooser can tell it from a card saved earlier.
+constexpr const char* kBrowsedPhoto = "browsedPhoto";
+
+bool samePath(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.absoluteFilePath() == second.absoluteFilePath()) return true;
+    const QString canonical = first.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == second.canonicalFilePath();
+}
+
+// Gives a dialog with no last path the first folder to open in.
+void openFirstInUserFolder(CommonDlg& dialog) {
+    if (dialog.fileName().isEmpty() && dialog.initialFolder().isEmpty()) dialog.setInitialFolder(firstFolder());
+}
+
+}  // namespace
+
+QString firstFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
 
 bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath) {
     dialog.setFilter(QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
     dialog.setDialogKind(DialogKind::Open);
+    openFirstInUserFolder(dialog);
     if (!dialog.openDialog()) return false;
+    dialog.setProperty(kBrowsedPhoto, dialog.fileName());
     if (setPhotoPath) setPhotoPath(dialog.fileName());
     return true;
 }
 
-void saveCard(CommonDlg& dialog, const std::function<std::vector<std::uint8_t>()>& exportCard) {
-    dialog.setFilter(QStringLiteral("图片文件(*.bmp)|*.bmp"));
+QString suggestedFileName(const QString& name, const QString& extension) {
+    QString safe;
+    for (const QChar c : name) {
+        const bool unfit = c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c);
+        safe += unfit ? QLatin1Char('_') : c;
+    }
+    // Leading and trailing spaces and dots make names that are easy to miss.
+    while (!safe.isEmpty() && (safe.front().isSpace() || safe.front() == QLatin1Char('.'))) safe.remove(0, 1);
+    while (!safe.isEmpty() && (safe.back().isSpace() || safe.back() == QLatin1Char('.'))) safe.chop(1);
+    if (safe.isEmpty()) safe = QStringLiteral("名片");
+    return safe + QLatin1Char('.') + extension;
+}
+
+void saveCard(CommonDlg& dialog, const CardToSave& card) {
+    dialog.setFilter(QString::fromUtf16(kSaveFilter));
     dialog.setDialogKind(DialogKind::Save);
-    dialog.setDefaultExtension(QStringLiteral("bmp"));
-    if (!dialog.openDialog()) return;
+    const NameFilterList types = parseFilter(dialog.filter(), dialog.filterIndex());
+    const ImageType selected = types.selected == 1   ? ImageType::Png
+                               : types.selected == 2 ? ImageType::Jpeg
+                                                     : ImageType::Bmp;
+    dialog.setDefaultExtension(defaultExtension(selected));
+    const QString last = dialog.fileName();
+    const QString lastFolder = dialog.initialFolder();
+    if (samePath(last, dialog.property(kBrowsedPhoto).toString()) || samePath(last, card.photoPath)) {
+        dialog.setInitialFolder(QFileInfo(last).absolutePath());
+        dialog.setFileName(
+            QFileInfo(last).absoluteDir().filePath(suggestedFileName(card.name, defaultExtension(selected))));
+    }
+    openFirstInUserFolder(dialog);
+    if (!dialog.openDialog()) {
+        // Cancelled: the last path stays what the user last chose.
+        dialog.setFileName(last);
+        dialog.setInitialFolder(lastFolder);
+        return;
+    }
 
     // The card as the last redraw left it; saving does not redraw.
-    const std::vector<std::uint8_t> card = exportCard ? exportCard() : std::vector<std::uint8_t>{};
     const QString path = dialog.fileName();
     const QString shownPath = QDir::toNativeSeparators(path);
-    if (card.empty()) {
+    const QImage picture = card.picture ? card.picture() : QImage();
+    if (picture.isNull()) {
         // An empty file would only destroy what the user chose to replace.
         showErrorBox(dialog.ownerWindow(), QStringLiteral("没有可保存的名片图像，文件“%1”没有写入。").arg(shownPath));
         return;
     }
-    const WriteResult result = writeFile(path, {std::span<const std::uint8_t>(card)});
+    const std::vector<std::uint8_t> bytes = encodeImage(picture, imageTypeOf(path));
+    if (bytes.empty()) {
+        showErrorBox(dialog.ownerWindow(),
+                     QStringLiteral("无法保存名片到文件“%1”：\n名片图像无法编码。").arg(shownPath));
+        return;
+    }
+    const WriteResult result = writeFile(path, {std::span<const std::uint8_t>(bytes)});
     if (!result.ok)
         showErrorBox(dialog.ownerWindow(),
                      QStringLiteral("无法保存名片到文件“%1”：\n%2").arg(shownPath, result.reason));

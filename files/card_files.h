@@ -2,24 +2,47 @@
 // saving the card.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
-#include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "files/common_dlg.h"
 
 namespace files {
+
+// The save chooser's types, BMP first: the type a file gets is its name's
+// extension's (card_image.h), and a bare name gets the selected type's.
+inline constexpr const char16_t* kSaveFilter =
+    u"BMP 图片(*.bmp)|*.bmp|PNG 图片(*.png)|*.png|JPEG 图片(*.jpg;*.jpeg)|*.jpg;*.jpeg";
 
 // Lets the user pick a photo; on confirmation passes the full path to
 // setPhotoPath (which writes the photo path box, redrawing the card).
 // Returns whether a path was chosen.
 bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath);
 
-// Lets the user choose where to save and writes the card bytes that
-// exportCard returns. A failed save shows an error box naming the file and
-// the reason and leaves any existing file as it was.
-void saveCard(CommonDlg& dialog, const std::function<std::vector<std::uint8_t>()>& exportCard);
+// What saving needs from the window.
+struct CardToSave {
+    // The card as the last redraw left it; a null picture when there is none.
+    std::function<QImage()> picture;
+    QString name;       // the name on the card, for a suggested file name
+    QString photoPath;  // the photo box's text, which saving never offers as its place
+};
+
+// The suggested file name for the card: `name` with the characters a file
+// name cannot hold replaced, or "名片" when nothing is left, and `extension`.
+QString suggestedFileName(const QString& name, const QString& extension);
+
+// Lets the user choose where to save and writes the card there, its bytes in
+// the type of the chosen name's extension. The chooser never opens on the
+// photo (a path browsed as a photo or the photo box's file): it opens in
+// the photo's folder with the suggested name instead. A failed save shows an
+// error box naming the file and the reason and leaves any existing file as
+// it was.
+void saveCard(CommonDlg& dialog, const CardToSave& card);
+
+// The folder a chooser opens in when it has no last path: the user's
+// pictures folder, else the home folder.
+QString firstFolder();
 
 }  // namespace files

@@ -40,6 +40,17 @@ private:
     QString saved_;
 };
 
+// The extension of a file type's first pattern ("PNG (*.png *.x)" gives
+// "png"); empty when that pattern is not a plain "*.extension".
+QString firstExtension(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    if (open < 0) return {};
+    const QString first = nameFilter.mid(open + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+    if (!first.startsWith(QStringLiteral("*."))) return {};
+    const QString extension = first.mid(2);
+    return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
+}
+
 // Qt's own file dialog with the checks it does not make itself: a folder
 // that must exist, and a question before accepting a name that does not
 // exist yet. Qt already refuses missing files (ExistingFile) and asks before
@@ -48,9 +59,16 @@ class FileDialog : public QFileDialog {
 public:
     FileDialog(QWidget* parent, const ChooserRequest& request)
         : QFileDialog(parent, request.title), pathMustExist_(request.pathMustExist),
-          promptToCreate_(request.promptToCreate) {}
+          promptToCreate_(request.promptToCreate),
+          extensionFollowsType_(request.kind == DialogKind::Save && !request.defaultExtension.isEmpty()) {}
 
     void accept() override {
+        // A bare name gets the extension of the type chosen last, not only of
+        // the one selected when the chooser opened.
+        if (extensionFollowsType_) {
+            const QString extension = firstExtension(selectedNameFilter());
+            if (!extension.isEmpty()) setDefaultSuffix(extension);
+        }
         const CurrentFolderAs chooserFolder(directory().absolutePath());
         const QStringList files = selectedFiles();
         if (!files.isEmpty()) {
@@ -75,6 +93,7 @@ public:
 private:
     bool pathMustExist_;
     bool promptToCreate_;
+    bool extensionFollowsType_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -19,6 +21,18 @@ void showMessageBox(const ErrorMessage& message) {
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::Critical, message.title, shown, QMessageBox::Ok, message.owner);
     box.setWindowModality(Qt::ApplicationModal);
+    // Centred on the owner's window, or on the active window for a box with
+    // no owner, once the box has its final size: the platform's placement
+    // can leave a box at the screen's corner with its title bar out of reach.
+    QPointer<QWidget> window = message.owner != nullptr ? message.owner->window() : QApplication::activeWindow();
+    if (window != nullptr) {
+        QTimer::singleShot(0, &box, [&box, window] {
+            if (window == nullptr || !window->isVisible()) return;
+            QRect frame = box.frameGeometry();
+            frame.moveCenter(window->frameGeometry().center());
+            box.move(frame.topLeft());
+        });
+    }
     box.exec();
 }
 

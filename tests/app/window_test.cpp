@@ -9,6 +9,8 @@
 
 #include "app/controls.h"
 #include "app_testing.h"
+#include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "card/surface.h"
 
 namespace {
@@ -61,11 +63,38 @@ TEST(MainWindow, WindowSettings) {
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint((screen.width() - 439) / 2, (screen.height() - 464) / 2));
 }
 
+// The starting name stays inside the blank of the card's sentence (x 290 to
+// 362, below the heading) on every template.
+TEST(MainWindow, TheStartingNameFitsTheSentenceBlankOnEveryCard) {
+    apptest::application();
+    QString startingName;
+    for (const app::UnitDesc& unit : app::mainWindowDescription().units)
+        if (unit.name == QStringLiteral("编辑框2")) startingName = unit.text;
+    ASSERT_FALSE(startingName.isEmpty());
+    for (int index = 0; index < card::kTemplateCount; ++index) {
+        SCOPED_TRACE(index);
+        card::Surface with(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
+        card::Surface without(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
+        card::CardInputs inputs{index, QString(), startingName, QStringLiteral("男"), QStringLiteral("20")};
+        card::composeCard(with, inputs, {2025, 1, 9});
+        inputs.name.clear();
+        card::composeCard(without, inputs, {2025, 1, 9});
+        int changed = 0;
+        for (int y = 60; y < card::kCardHeight; ++y)
+            for (int x = 0; x < card::kCardWidth; ++x)
+                if (with.memoryPicture().pixel(x, y) != without.memoryPicture().pixel(x, y)) {
+                    ++changed;
+                    EXPECT_TRUE(x >= 290 && x < 362) << "the name reaches x " << x << ", y " << y;
+                }
+        EXPECT_GT(changed, 20) << "the name is not written in the sentence";
+    }
+}
+
 TEST(MainWindow, InitialTextsItemsAndSelections) {
     auto window = apptest::launch();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->control<app::EditBox>(QStringLiteral("编辑框1"))->text(), QString());
-    EXPECT_EQ(window->control<app::EditBox>(QStringLiteral("编辑框2"))->text(), QStringLiteral("tessivanev.cn"));
+    EXPECT_EQ(window->control<app::EditBox>(QStringLiteral("编辑框2"))->text(), QStringLiteral("tessi.cn"));
     EXPECT_EQ(window->control<app::EditBox>(QStringLiteral("编辑框3"))->text(), QString());
     EXPECT_EQ(window->control<app::Button>(QStringLiteral("按钮1"))->text(), QStringLiteral("浏览…"));
     EXPECT_EQ(window->control<app::Button>(QStringLiteral("按钮2"))->text(), QStringLiteral("制作"));

@@ -4,14 +4,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include "card/surface.h"
+#include "files/card_image.h"
 #include "files/error_box.h"
 #include "files/write_file.h"
 #include "modal_script.h"
@@ -24,14 +30,88 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kCardSize = 336054;
 
-// Stands in for the exported card: the right size, no two neighbouring
-// bytes alike, so a shifted, cut or doubled write shows.
-Bytes fakeCard(std::uint8_t seed = 0) {
-    Bytes bytes(kCardSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + seed);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    return bytes;
+// Stands in for the card: flat areas, thin black and coloured lines and a
+// noisy band, so a wrong type, a lost line or smeared colour shows.
+QImage testCard(int seed = 0) {
+    QImage picture(400, 280, QImage::Format_RGB32);
+    picture.fill(QColor(236, 233, 216));
+    for (int x = 20; x < 380; ++x) {
+        picture.setPixel(x, 40, qRgb(0, 0, 0));
+        picture.setPixel(x, 60, qRgb(200, 0, 0));
+        picture.setPixel(x, 61, qRgb(0, 0, 200));
+    }
+    for (int y = 200; y < 260; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const int v =
+                static_cast<int>((unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(seed)) >> 7) % 256;
+            picture.setPixel(x, y, qRgb(v, (v * 3) % 256, 255 - v));
+        }
+    return picture;
+}
+
+// What Pillow, an independent decoder, reads from a file: its format, size,
+// the JPEG sampling (one number per component, h*v) and the RGB pixels.
+struct Decoded {
+    QString format;
+    int width = 0, height = 0;
+    QString sampling;
+    QByteArray rgb;
+};
+
+std::optional<Decoded> decodeWithPillow(const QString& path) {
+    static const char* const kScript =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "layers = ' '.join(str(h * v) for _, h, v, _ in getattr(im, 'layer', []))\n"
+        "sys.stdout.write('%s %d %d [%s]\\n' % (im.format, im.width, im.height, layers))\n"
+        "sys.stdout.flush()\n"
+        "sys.stdout.buffer.write(im.convert('RGB').tobytes())\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) return std::nullopt;
+    const QByteArray out = python.readAllStandardOutput();
+    const qsizetype newline = out.indexOf('\n');
+    const QStringList head = QString::fromLatin1(out.left(newline)).split(QLatin1Char(' '));
+    Decoded decoded;
+    decoded.format = head.value(0);
+    decoded.width = head.value(1).toInt();
+    decoded.height = head.value(2).toInt();
+    decoded.sampling = QString::fromLatin1(out.left(newline)).section(QLatin1Char('['), 1).chopped(1);
+    decoded.rgb = out.mid(newline + 1);
+    return decoded;
+}
+
+bool pillowAvailable() {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral("-c"), QStringLiteral("import PIL")}) == 0;
+}
+
+// The largest and the mean difference of one colour value between the
+// decoded pixels and the picture.
+struct Difference {
+    int largest = 255;
+    double mean = 255;
+};
+
+Difference differenceFrom(const Decoded& decoded, const QImage& picture) {
+    if (decoded.width != picture.width() || decoded.height != picture.height() ||
+        decoded.rgb.size() != qsizetype(picture.width()) * picture.height() * 3)
+        return {};
+    Difference difference{0, 0};
+    double sum = 0;
+    qsizetype at = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            for (const int value : {qRed(pixel), qGreen(pixel), qBlue(pixel)}) {
+                const int d = std::abs(static_cast<std::uint8_t>(decoded.rgb.at(at++)) - value);
+                difference.largest = std::max(difference.largest, d);
+                sum += d;
+            }
+        }
+    difference.mean = sum / double(at);
+    return difference;
 }
 
 Bytes readAll(const QString& path) {
@@ -66,6 +146,7 @@ protected:
         QDir::setCurrent(savedFolder_);
     }
     QString inFolder(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    void failedSavesKeepTheOldFile(const QString& type);
 
     QApplication& app = files_test::testApp();  // before any widget
     QTemporaryDir folder;
@@ -107,23 +188,32 @@ TEST_F(CardFilesTest, BrowsePassesTheChosenPathOnceAndNothingOnCancel) {
     EXPECT_TRUE(errors.empty());
 }
 
+files::CardToSave cardOf(const QImage& picture, const QString& name = {}, const QString& photo = {}) {
+    return {[picture] { return picture; }, name, photo};
+}
+
 TEST_F(CardFilesTest, SaveWritesExactlyTheCardBytesOverAnyOldFile) {
     const QString path = inFolder(QStringLiteral("card.bmp"));
     writeText(path, QByteArray(kCardSize * 2, 'x'));  // longer than the card: nothing of it may remain
-    const Bytes card = fakeCard();
+    const QImage card = testCard();
+    const Bytes bmp = files::encodeImage(card, files::ImageType::Bmp);
+    ASSERT_EQ(bmp.size(), kCardSize);
     answer = path;
 
-    files::saveCard(*dialog, [&] { return card; });
-    EXPECT_EQ(readAll(path), card);
-    files::saveCard(*dialog, [&] { return card; });  // again, nothing changed
-    EXPECT_EQ(readAll(path), card);
+    files::saveCard(*dialog, cardOf(card));
+    EXPECT_EQ(readAll(path), bmp);
+    files::saveCard(*dialog, cardOf(card));  // again, nothing changed
+    EXPECT_EQ(readAll(path), bmp);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({QStringLiteral("card.bmp")}));
     EXPECT_TRUE(errors.empty());
 
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].kind, files::DialogKind::Save);
     EXPECT_EQ(requests[0].defaultExtension, QStringLiteral("bmp"));
-    EXPECT_EQ(requests[0].nameFilters, QStringList({QStringLiteral("图片文件(*.bmp) (*.bmp)")}));
+    EXPECT_EQ(requests[0].nameFilters,
+              QStringList({QStringLiteral("BMP 图片(*.bmp) (*.bmp)"), QStringLiteral("PNG 图片(*.png) (*.png)"),
+                           QStringLiteral("JPEG 图片(*.jpg;*.jpeg) (*.jpg *.jpeg)")}));
+    EXPECT_EQ(requests[0].selectedFilter, 0);
     EXPECT_TRUE(requests[0].promptToOverwrite);
     EXPECT_EQ(requests[0].owner, &window);
 }
@@ -134,35 +224,126 @@ TEST_F(CardFilesTest, SavesTheExportedCardAsIs) {
     const Bytes exported = canvas.getPicture();
     ASSERT_EQ(exported.size(), kCardSize);
     answer = inFolder(QStringLiteral("card"));  // as the chooser hands it over: no extension added here
-    files::saveCard(*dialog, [&] { return canvas.getPicture(); });
+    files::saveCard(*dialog, cardOf(canvas.memoryPicture()));
     EXPECT_EQ(readAll(inFolder(QStringLiteral("card"))), exported);
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(CardFilesTest, HandlersShareTheLastPathAndTheBmpExtension) {
-    // After browsing, the save chooser opens on the photo; after saving, the
-    // browse chooser opens on the card and also adds .bmp to bare names.
-    answer = inFolder(QStringLiteral("photo.jpg"));
-    files::browseForPhoto(*dialog, {});
-    answer = inFolder(QStringLiteral("photo.jpg"));
-    files::saveCard(*dialog, [] { return fakeCard(); });
-    answer = std::nullopt;
+// The bytes follow the final name's extension, whichever type was selected;
+// each file reads back through Pillow as the card, the lossless ones exactly.
+TEST_F(CardFilesTest, EachNameGetsTheTypeOfItsExtension) {
+    if (!pillowAvailable()) GTEST_SKIP() << "python3 with Pillow is not installed";
+    const QImage card = testCard();
+    const struct {
+        const char* name;
+        int selectedType;
+        const char* format;
+        int largestDifference;
+    } rows[] = {
+        {"card.bmp", 0, "BMP", 0},    {"card.png", 1, "PNG", 0},    {"card.jpg", 2, "JPEG", 40},
+        {"card.JPEG", 2, "JPEG", 40}, {"typed.jpg", 0, "JPEG", 40}, {"typed.png", 2, "PNG", 0},
+        {"card.gif", 1, "BMP", 0},    {"card", 2, "BMP", 0},        {"card.jpg.bmp", 2, "BMP", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = inFolder(QString::fromUtf8(row.name));
+        dialog->setFilterIndex(row.selectedType);
+        answer = path;
+        files::saveCard(*dialog, cardOf(card));
+        const std::optional<Decoded> decoded = decodeWithPillow(path);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->format, QString::fromLatin1(row.format));
+        const Difference difference = differenceFrom(*decoded, card);
+        EXPECT_LE(difference.largest, row.largestDifference);
+        if (decoded->format == QStringLiteral("BMP")) {
+            EXPECT_EQ(readAll(path), files::encodeImage(card, files::ImageType::Bmp));
+        }
+        if (decoded->format == QStringLiteral("JPEG")) {
+            EXPECT_EQ(decoded->sampling, QStringLiteral("1 1 1")) << "colour not kept at full resolution";
+            EXPECT_LT(difference.mean, 1.5);
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A bare name gets the extension of the type selected when the chooser opens.
+TEST_F(CardFilesTest, TheDefaultExtensionFollowsTheSelectedType) {
+    const char* const extensions[] = {"bmp", "png", "jpg"};
+    for (int type = 0; type < 3; ++type) {
+        dialog->setFilterIndex(type);
+        answer = std::nullopt;
+        files::saveCard(*dialog, cardOf(testCard()));
+        ASSERT_EQ(requests.size(), std::size_t(type + 1));
+        EXPECT_EQ(requests.back().selectedFilter, type);
+        EXPECT_EQ(requests.back().defaultExtension, QString::fromLatin1(extensions[type]));
+    }
+}
+
+// Browsing a photo and pressing "制作" must not offer the photo as the
+// place for the card; a card saved earlier is still offered again.
+TEST_F(CardFilesTest, TheSaveChooserNeverOpensOnThePhoto) {
+    const QString photo = inFolder(QStringLiteral("photo.jpg"));
+    writeText(photo, "the user's photo");
+    answer = photo;
     files::browseForPhoto(*dialog, {});
 
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].initialFileName, inFolder(QStringLiteral("photo.jpg")));
-    EXPECT_EQ(requests[2].initialFileName, inFolder(QStringLiteral("photo.jpg")));
-    EXPECT_EQ(requests[2].defaultExtension, QStringLiteral("bmp"));
-    // A name with another extension keeps it and still holds BMP bytes.
-    EXPECT_EQ(readAll(inFolder(QStringLiteral("photo.jpg"))), fakeCard());
+    const struct {
+        QString name, want;
+    } rows[] = {{QStringLiteral("Alice"), QStringLiteral("Alice.bmp")},
+                {QStringLiteral(" a/b:c*?\"<>|. "), QStringLiteral("a_b_c______.bmp")},
+                {QString(), QStringLiteral("名片.bmp")},
+                {QStringLiteral(" .. "), QStringLiteral("名片.bmp")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        answer = std::nullopt;  // cancelled: the chooser keeps the photo as its last path
+        files::saveCard(*dialog, cardOf(testCard(), row.name, photo));
+        EXPECT_EQ(requests.back().initialFileName, inFolder(row.want));
+        EXPECT_EQ(requests.back().initialFolder, folder.path());
+    }
+    // The photo box naming the photo by a relative path is the same photo.
+    dialog->setProperty("browsedPhoto", QVariant());
+    QDir::setCurrent(folder.path());
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), QStringLiteral("photo.jpg")));
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
+
+    // Accepting the suggestion writes the card beside the photo, never over it.
+    answer = inFolder(QStringLiteral("Bob.bmp"));
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), photo));
+    EXPECT_EQ(readAll(photo), Bytes({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'p', 'h', 'o', 't', 'o'}));
+    EXPECT_EQ(readAll(inFolder(QStringLiteral("Bob.bmp"))).size(), kCardSize);
+    // The card saved is offered again as it was.
+    answer = std::nullopt;
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Carol"), photo));
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
+    files::browseForPhoto(*dialog, {});  // and the browse chooser opens on it too
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
+    // A user who picks the photo on purpose may still replace it.
+    answer = photo;
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), photo));
+    EXPECT_EQ(readAll(photo).at(0), 0xFF) << "a JPEG card under the photo's .jpg name";
+
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CardFilesTest, ChoosersWithoutALastPathOpenInTheUsersFolder) {
+    answer = std::nullopt;
+    files::browseForPhoto(*dialog, {});
+    CommonDlg other(&window);
+    files::saveCard(other, cardOf(testCard()));
+    ASSERT_EQ(requests.size(), 2u);
+    for (const ChooserRequest& request : requests) {
+        EXPECT_EQ(request.initialFolder, files::firstFolder());
+        EXPECT_TRUE(request.initialFileName.isEmpty());
+    }
+    EXPECT_TRUE(files::firstFolder() == QDir::homePath() || QFileInfo(files::firstFolder()).isDir());
 }
 
 TEST_F(CardFilesTest, NothingToExportShowsAnErrorAndTouchesNoFile) {
     const QString existing = inFolder(QStringLiteral("keep.bmp"));
     writeText(existing, "old card");
-    for (const QString& path : {existing, inFolder(QStringLiteral("new.bmp"))}) {
+    for (const QString& path : {existing, inFolder(QStringLiteral("new.png"))}) {
         answer = path;
-        files::saveCard(*dialog, [] { return Bytes{}; });
+        files::saveCard(*dialog, cardOf(QImage()));
     }
     EXPECT_EQ(readAll(existing), Bytes({'o', 'l', 'd', ' ', 'c', 'a', 'r', 'd'}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({QStringLiteral("keep.bmp")}));
@@ -196,7 +377,14 @@ private:
 // Each way a save can fail, even for root: the old file stays exactly as it
 // was, no temporary file is left behind, and the box names file and reason.
 TEST_F(CardFilesTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
-    const QString old = inFolder(QStringLiteral("card.bmp"));
+    for (const QString& type : {QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("jpg")}) {
+        SCOPED_TRACE(type.toStdString());
+        failedSavesKeepTheOldFile(type);
+    }
+}
+
+void CardFilesTest::failedSavesKeepTheOldFile(const QString& type) {
+    const QString old = inFolder(QStringLiteral("card.") + type);
     const QByteArray oldBytes = "the card saved yesterday";
     writeText(old, oldBytes);
     writeText(inFolder(QStringLiteral("afile")), "not a folder");
@@ -207,9 +395,9 @@ TEST_F(CardFilesTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         QString path;
         bool limitSize;
     } rows[] = {
-        {"the folder is a file", inFolder(QStringLiteral("afile/card.bmp")), false},
+        {"the folder is a file", inFolder(QStringLiteral("afile/card.") + type), false},
         // 90 characters: 180 bytes as the tool counts, 270 on this file system.
-        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + ".bmp"), false},
+        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + "." + type), false},
         {"the disk refuses the bytes half way", old, true},
     };
     for (const auto& row : rows) {
@@ -218,8 +406,8 @@ TEST_F(CardFilesTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         answer = row.path;
         {
             std::optional<FileSizeLimit> limit;
-            if (row.limitSize) limit.emplace(4096);
-            files::saveCard(*dialog, [] { return fakeCard(); });
+            if (row.limitSize) limit.emplace(512);
+            files::saveCard(*dialog, cardOf(testCard()));
         }
         EXPECT_EQ(readAll(old), Bytes(oldBytes.begin(), oldBytes.end()));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);

@@ -1,14 +1,19 @@
 // The file-chooser control: its settings, the file-type list, the stored
 // length of names, and what one opening hands to the chooser and keeps.
 #include "files/common_dlg.h"
+#include "files/card_files.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "files/card_files.h"
 #include "files/error_box.h"
 #include "modal_script.h"
 
@@ -279,6 +284,34 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
     }
 }
 
+// In the card's save chooser a bare name gets the extension of the type
+// chosen in the chooser; a typed extension always stays.
+TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
+    dialog.setFilter(QString::fromUtf16(files::kSaveFilter));
+    const struct {
+        int type;
+        QString typed, want;
+    } rows[] = {{0, QStringLiteral("card"), QStringLiteral("card.bmp")},
+                {1, QStringLiteral("card"), QStringLiteral("card.png")},
+                {2, QStringLiteral("card"), QStringLiteral("card.jpg")},
+                {0, QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
+                {2, QStringLiteral("card.png"), QStringLiteral("card.png")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed.toStdString() + " as type " + std::to_string(row.type));
+        files_test::ModalScript typing;
+        typing.onFileDialog([&](QFileDialog& d) {
+            if (auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                types->setCurrentIndex(row.type);
+            files_test::typeAndAccept(d, row.typed);
+        });
+        typing.start();
+        ASSERT_TRUE(dialog.openDialog());
+        EXPECT_EQ(dialog.fileName(), inFolder(row.want));
+        EXPECT_TRUE(typing.finished());
+        dialog.setFileName(QString());
+    }
+}
+
 TEST_F(RealChooserTest, HonoursOverwriteAndFolderChecks) {
     QFile existing(inFolder(QStringLiteral("old.bmp")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -354,6 +387,33 @@ TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
     EXPECT_EQ(shownName, QStringLiteral("photo.gif"));
     EXPECT_EQ(shownTypes, QStringList({QStringLiteral("图片文件(*.bmp;*.jpg;*.gif) (*.bmp *.jpg *.gif)")}));
     EXPECT_EQ(dialog.fileName(), inFolder(QStringLiteral("photo.gif")));
+}
+
+// The error box for a too-long path is centred on the main window, wherever
+// that window is.
+TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
+    files_test::testApp();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tessivanev1.0"));
+    window.setGeometry(500, 300, 426, 401);
+    window.show();
+    CommonDlg dialog(&window);
+    CommonDlg::setChooser([](const ChooserRequest&) -> std::optional<QString> {
+        return QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
+    });
+    QRect boxFrame;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            boxFrame = box->frameGeometry();
+            box->accept();
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(dialog.openDialog());
+    CommonDlg::setChooser({});
+    ASSERT_FALSE(boxFrame.isNull()) << "no box was shown";
+    EXPECT_LE((boxFrame.center() - window.frameGeometry().center()).manhattanLength(), 2);
 }
 
 }  // namespace

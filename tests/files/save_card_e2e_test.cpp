@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -132,6 +133,34 @@ protected:
         return written;
     }
 
+    void launchTool() {
+        tool_.setProcessEnvironment(displayEnvironment());
+        tool_.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool_.start(binary_, {});
+        ASSERT_TRUE(tool_.waitForStarted(10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window_ = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^Tessivanev1\\.0$")})
+                              .section(QLatin1Char('\n'), 0, 0);
+                return !window_.isEmpty();
+            },
+            20000))
+            << "the main window did not appear";
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == window_; }, 10000)) << "the main window has no focus";
+        QThread::msleep(500);
+    }
+
+    // The clipboard's PNG image, as another program reads it.
+    QImage clipboardImage() {
+        QProcess xclip;
+        xclip.setProcessEnvironment(displayEnvironment());
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+        if (!xclip.waitForFinished(10000)) return {};
+        return QImage::fromData(xclip.readAllStandardOutput(), "png");
+    }
+
     QString xdotool_, binary_, window_;
     QTemporaryDir home_, work_;
     support::XServer server_;
@@ -163,21 +192,8 @@ int differingPixels(const QByteArray& a, const QByteArray& b, const std::functio
 }
 
 TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
-    tool_.setProcessEnvironment(displayEnvironment());
-    tool_.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool_.start(binary_, {});
-    ASSERT_TRUE(tool_.waitForStarted(10000));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window_ = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                               QStringLiteral("^Tessivanev1\\.0$")})
-                          .section(QLatin1Char('\n'), 0, 0);
-            return !window_.isEmpty();
-        },
-        20000))
-        << "the main window did not appear";
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == window_; }, 10000)) << "the main window has no focus";
-    QThread::msleep(500);
+    launchTool();
+    if (HasFatalFailure()) return;
 
     const QString folder = QDir(work_.path()).canonicalPath();
     typeName(QStringLiteral("Alice"));
@@ -217,6 +233,40 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
     ASSERT_TRUE(tool_.waitForFinished(10000)) << "Esc did not end the tool";
     EXPECT_EQ(tool_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool_.exitCode(), 0);
+}
+
+// The card on the clipboard, by Ctrl+Shift+C and by the card's menu, read by
+// xclip as another program would paste it: the very card "制作" saves.
+TEST_F(SaveCardEndToEnd, CopiesTheCardToTheClipboardForOtherPrograms) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "xclip is not installed";
+    launchTool();
+    if (HasFatalFailure()) return;
+    const QString folder = QDir(work_.path()).canonicalPath();
+
+    typeName(QStringLiteral("Alice"));
+    const QImage alice(saveAs(folder + QStringLiteral("/Alice")), "bmp");
+    focusMainWindow();
+    keys({QStringLiteral("ctrl+shift+c")});
+    QImage copied = clipboardImage();
+    ASSERT_FALSE(copied.isNull()) << "no PNG image on the clipboard";
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), alice.convertToFormat(QImage::Format_RGB32));
+
+    typeName(QStringLiteral("Bob"));
+    const QImage bob(saveAs(folder + QStringLiteral("/Bob")), "bmp");
+    ASSERT_NE(bob, alice);
+    // Right-click the card (at 13, 107 in the window), take the first item.
+    focusMainWindow();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window_, QStringLiteral("200"),
+             QStringLiteral("250"), QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(500);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    copied = clipboardImage();
+    ASSERT_FALSE(copied.isNull()) << "no PNG image on the clipboard";
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), bob.convertToFormat(QImage::Format_RGB32));
+
+    focusMainWindow();
+    keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(tool_.waitForFinished(10000)) << "Esc did not end the tool";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // canvas surface, composeCard, getPicture).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -118,6 +120,32 @@ TEST(RenderOneCard, WritesPngWhenTheNameEndsInPng) {
                                .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(fromPng.size(), QSize(400, 280));
     EXPECT_TRUE(fromPng == fromBmp) << "the PNG does not hold the card's pixels";
+}
+
+TEST(RenderOneCard, WritesJpegWhenTheNameEndsInJpgOrJpeg) {
+    QTemporaryDir dir;
+    const QImage card = QImage::fromData(windowCard(1, QStringLiteral("王五"), QStringLiteral("女"),
+                                                    QStringLiteral("7"), QString(), {2024, 3, 5}))
+                            .convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"card.jpg", "card.JPEG"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const RenderRun run = runRender(
+            {"--template", "1", "--name", "王五", "--sex", "女", "--age", "7", "--date", "2024-03-05", "-o", path});
+        ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+        const QByteArray bytes = readAll(path);
+        ASSERT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+        const QImage decoded = QImage::fromData(bytes, "jpg").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), card.size());
+        // Lossy, but close everywhere: no colour value off by much on average.
+        double sum = 0;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x) {
+                const QRgb a = card.pixel(x, y), b = decoded.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(sum / (card.width() * card.height() * 3.0), 2.0);
+    }
 }
 
 TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {

@@ -10,7 +10,7 @@
 //               the carried default photo); when named it must load
 //   date        YYYY-MM-DD (default today)
 //   file        the output name inside DIR, a plain name without "/"; ".png"
-//               gives PNG, anything else BMP (default card-NNNN.bmp, NNNN the
+//               gives PNG, ".jpg" JPEG, anything else BMP (default card-NNNN.bmp, NNNN the
 //               data row's number)
 // A header naming an unknown or repeated column stops the batch before any
 // card is made: a misspelt column would otherwise be silently ignored.

@@ -13,7 +13,7 @@ struct CardJob {
     // absolute, or empty for the carried default photo.
     card::CardInputs inputs;
     card::CardDate date;
-    QString outputPath;  // ".png" (any case) gives PNG, anything else BMP
+    QString outputPath;  // ".png" gives PNG, ".jpg"/".jpeg" JPEG (any case), else BMP
 };
 
 }  // namespace render

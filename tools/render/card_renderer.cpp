@@ -1,15 +1,12 @@
 #include "card_renderer.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
-
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "card/card_layout.h"
 #include "card/photo_path.h"
+#include "files/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"
@@ -36,19 +33,11 @@ QString CardRenderer::render(const CardJob& job) {
     if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
         return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
 
-    if (wantsPng(job.outputPath)) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(surface_.memoryPicture().convertToFormat(QImage::Format_RGB888)))
-            return QStringLiteral("cannot encode PNG: ") + writer.errorString();
-        return written(job.outputPath, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                                 static_cast<std::size_t>(png.size())));
-    }
-    const std::vector<std::uint8_t> bmp = surface_.getPicture();
-    if (bmp.empty()) return QStringLiteral("the card canvas gave no picture");
-    return written(job.outputPath, bmp);
+    // The file's type follows its name's extension, as the window saves it.
+    const std::vector<std::uint8_t> bytes =
+        files::encodeImage(surface_.memoryPicture(), files::imageTypeOf(job.outputPath));
+    if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
+    return written(job.outputPath, bytes);
 }
 
 }  // namespace render

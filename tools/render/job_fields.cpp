@@ -29,6 +29,4 @@ std::optional<card::CardDate> parseDate(const QString& text) {
     return card::CardDate{year, month, day};
 }
 
-bool wantsPng(const QString& outputPath) { return outputPath.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive); }
-
 }  // namespace render

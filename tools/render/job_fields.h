@@ -21,7 +21,4 @@ QString sexItemsText();  // "男, 女, 保密", for messages
 // A real calendar date written YYYY-MM-DD (years 1 to 9999).
 std::optional<card::CardDate> parseDate(const QString& text);
 
-// PNG when the name ends in ".png" (any case), else a 24-bit BMP.
-bool wantsPng(const QString& outputPath);
-
 }  // namespace render

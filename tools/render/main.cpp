@@ -45,8 +45,8 @@ One card:
                      into the %6 photo frame; without it the carried
                      placeholder photo is used. A named photo must load.
   --date YYYY-MM-DD  the issue date written on the card (default: today)
-  -o, --output FILE  where to write the card: a 24-bit BMP (336054 bytes),
-                     or a PNG when FILE ends in .png
+  -o, --output FILE  where to write the card: a PNG when FILE ends in .png,
+                     a JPEG for .jpg or .jpeg, else a 24-bit BMP (336054 bytes)
 
 A list of cards:
   --csv FILE         a UTF-8 CSV list, one card per row. Its first line names
@@ -58,7 +58,7 @@ A list of cards:
                                   (default: the placeholder photo)
                        date       YYYY-MM-DD (default: today)
                        file       output name inside DIR, no "/"; .png gives
-                                  PNG, anything else BMP (default:
+                                  PNG, .jpg JPEG, anything else BMP (default:
                                   card-NNNN.bmp, NNNN the data row's number)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)

@@ -1,0 +1,30 @@
+// The card as a file of one of the three types it is saved as. The file's
+// final extension picks the type; the encoders are Qt's PNG writer and
+// libjpeg's compressor, the BMP the card's own export.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace files {
+
+enum class ImageType { Bmp, Png, Jpeg };
+
+// ".png" gives PNG, ".jpg" and ".jpeg" JPEG (any case), every other name BMP.
+ImageType imageTypeOf(const QString& path);
+
+// The extension a bare name gets under each type, without the dot.
+QString defaultExtension(ImageType type);
+
+// JPEG at this quality with full-resolution colour (4:4:4), so the card's
+// small grey text keeps its edges.
+inline constexpr int kJpegQuality = 95;
+
+// The whole file image of `picture` in that type; empty for a null picture
+// or when the encoder fails. The BMP is byte for byte card::encodeBmp24.
+std::vector<std::uint8_t> encodeImage(const QImage& picture, ImageType type);
+
+}  // namespace files
