@@ -14,6 +14,7 @@ struct CardJob {
     card::CardInputs inputs;
     card::CardDate date;
     QString outputPath;  // ".png" (any case) gives PNG, anything else BMP
+    int scale = 1;       // 1 to card::kLargestCardScale; above 1 only as PNG
 };
 
 }  // namespace render
