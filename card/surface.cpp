@@ -149,10 +149,20 @@ struct Surface::Impl {
 
     // The text font: the one built from the record, else the platform's
     // default user-interface font; its em height times the text scale.
-    QFont textFont() const {
+    QFont textFont(int scale) const {
         QFont font = state.canvasFont ? buildFont(*state.canvasFont, screenVerticalDpi()) : QGuiApplication::font();
-        if (textScale != 1 && font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * textScale);
+        if (scale != 1 && font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * scale);
         return font;
+    }
+
+    // The cell lines are placed by: the 1x font's, times the text scale, so
+    // that a scaled baseline lies at exactly the scale times the 1x one.
+    TextCell textCellOf(const QFont& oneX) const {
+        TextCell cell = state.canvasFont ? textCell(*state.canvasFont, oneX)
+                                         : TextCell{QFontMetrics(oneX).ascent(), QFontMetrics(oneX).height()};
+        cell.ascent *= textScale;
+        cell.height *= textScale;
+        return cell;
     }
 
     // Draws the image over `target` (stretched when the sizes differ), of
@@ -294,11 +304,10 @@ void Surface::writeAt(std::optional<int> x, std::optional<int> y, const std::vec
     if (impl_->memory.isNull() || !QGuiApplication::instance()) return;
     const DrawingState& state = impl_->state;
     QPainter painter(&impl_->memory);
-    painter.setFont(impl_->textFont());
+    painter.setFont(impl_->textFont(impl_->textScale));
     painter.setPen(toQColor(state.textColour));
     const QFontMetrics metrics = painter.fontMetrics();
-    const TextCell cell =
-        state.canvasFont ? textCell(*state.canvasFont, painter.font()) : TextCell{metrics.ascent(), metrics.height()};
+    const TextCell cell = impl_->textCellOf(impl_->textFont(1));
     const bool opaque = state.textBackColour != kSystemColourMarker;
     const QColor back = toQColor(state.textBackColour);
     const int angle = state.canvasFont ? state.canvasFont->angle : 0;

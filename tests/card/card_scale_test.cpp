@@ -41,6 +41,11 @@ constexpr QRect kBlanks[] = {
     QRect(QPoint(356, 222), QPoint(373, 232)),  // the validity years
 };
 
+// The bound on the texts' mean difference on the worst blank at 2x and 3x.
+// Measured: 6.9 at 2x, 8.7 at 3x; with every text one scaled pixel lower 9.6
+// or more, one scaled pixel to the right 23 or more, at the 1x em height 40.
+constexpr double textMeanBound(int scale) { return scale == 2 ? 8.0 : 9.5; }
+
 struct Difference {
     double mean = 0;  // over every channel of every pixel
     int largest = 0;
@@ -146,6 +151,13 @@ TEST_F(CardScale, CardsAtTwoAndThreeAveragedDownMatchTheOneXCard) {
                 // the wrong size goes far beyond these bounds.
                 EXPECT_LT(d.mean, 6.0) << "template " << index + 1 << " at " << s << "x";
                 EXPECT_LT(d.farOff, 0.045) << "template " << index + 1 << " at " << s << "x";
+                // Where the texts are written, on the panel's blanks: a text
+                // a pixel out of place or at the wrong size shows here.
+                double textMean = 0;
+                for (const QRect& blank : kBlanks)
+                    textMean = std::max(textMean, difference(averagedDown(card, s).copy(blank), one.copy(blank)).mean);
+                std::printf("  texts: mean %.2f on the worst blank\n", textMean);
+                EXPECT_LT(textMean, textMeanBound(s)) << "template " << index + 1 << " at " << s << "x";
                 // The photo area alone: the frame and the photo it holds.
                 const Difference photoArea = difference(averagedDown(card, s).copy(kPhotoBox), one.copy(kPhotoBox));
                 EXPECT_LT(photoArea.mean, 3.0) << "template " << index + 1 << " at " << s << "x";
