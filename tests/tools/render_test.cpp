@@ -185,6 +185,8 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
         {"scale 0", QStringList{"--template", "1", "--sex", "男", "--scale", "0"} + base, 2, "is not 1 to 3"},
         {"scale 2x", QStringList{"--template", "1", "--sex", "男", "--scale", "2x"} + base, 2, "is not 1 to 3"},
         {"unknown option", QStringList{"--colour", "red"}, 2, "unknown option"},
+        {"scale with a list", QStringList{"--csv", dir.filePath("cards.csv"), "--out-dir", dir.path(), "--scale", "2"},
+         2, "--scale cannot be used with --csv"},
         {"no output folder",
          {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("no/such/folder/card.bmp")},
          1,

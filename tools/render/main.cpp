@@ -249,7 +249,12 @@ int renderList(const Arguments& args) {
         printError(QStringLiteral("--csv needs --out-dir (see --help)"));
         return kExitUsage;
     }
-    for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output", "scale"}) {
+    // A list is made at 1x: its rows may name BMP files.
+    if (args.values.count(QStringLiteral("scale"))) {
+        printError(QStringLiteral("--scale cannot be used with --csv (a list is made at 1x)"));
+        return kExitUsage;
+    }
+    for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output"}) {
         if (args.values.count(QString::fromLatin1(single))) {
             printError(QStringLiteral("--%1 cannot be used with --csv (give it as a column)")
                            .arg(QString::fromLatin1(single)));
