@@ -2,8 +2,8 @@
 // card canvas plus the copy to the visible one, with the default photo and
 // with JPEG photos of 0.3, 12 and 24 megapixels (baseline and progressive),
 // for an unchanged photo and for the first redraw after the photo changed.
-// Also the BMP export, the loading of each carried picture, and
-// `djpeg -scale 1/8` on the same JPEG files as the yardstick for a fresh decode.
+// Also a redraw composing the 1x card and the card at 2x or 3x, the BMP export, the loading of each carried picture,
+// and `djpeg -scale 1/8` on the same JPEG files as the yardstick for a fresh decode.
 //
 // Run (Release build):
 //   build/perf/bench/tessivanev_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -97,6 +97,50 @@ void keystrokeRedrawUnchangedPhoto(benchmark::State& state) {
 BENCHMARK(keystrokeRedrawUnchangedPhoto)
     ->Name("keystroke redraw/unchanged photo")
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A redraw on a high-density screen: the 1x card on the hidden canvas (what
+// "制作" exports) and the card at the screen's scale for the visible canvas,
+// composed from the same inputs. Scale 1 is the ordinary redraw, one 1x
+// composition, measured in the same run as the yardstick.
+class ScaledWindow {
+public:
+    explicit ScaledWindow(int scale)
+        : scale_(scale),
+          scaled_(card::cardSize(scale).width(), card::cardSize(scale).height(), card::DrawingState::cardCanvas()) {}
+    void redraw(const QString& photo, std::int64_t keystroke) {
+        inputs_.photoPath = photo;
+        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
+        card::composeCard(offscreen_, inputs_, date_);
+        if (scale_ > 1) card::composeCard(scaled_, inputs_, date_, scale_);
+    }
+
+private:
+    int scale_;
+    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
+    card::Surface scaled_;
+    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
+    card::CardDate date_{2025, 1, 9};
+};
+
+// Arguments: the scale, and the photo (0 the default photo, 1 an unchanged
+// 24-megapixel baseline JPEG).
+void keystrokeRedrawAtScale(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const QString photo = state.range(1) != 0
+                              ? QString::fromStdString(bench::benchJpeg(6000, 4000, bench::JpegMode::Baseline, 0))
+                              : QString();
+    state.SetLabel(std::string(state.range(1) != 0 ? "24MP baseline" : "default photo") +
+                   (scale > 1 ? ", 1x and " + std::to_string(scale) + "x" : ", 1x only"));
+    ScaledWindow window(scale);
+    std::int64_t keystroke = 0;
+    window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
+    for (auto _ : state) window.redraw(photo, ++keystroke);
+}
+BENCHMARK(keystrokeRedrawAtScale)
+    ->Name("keystroke redraw at scale")
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

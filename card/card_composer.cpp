@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "card/card_layout.h"
 #include "card/photo_path.h"
+#include "card/scaled_artwork.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 
@@ -18,7 +21,9 @@ pictures::PictureHandle loadBytes(std::span<const std::uint8_t> bytes) {
     return pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-void write(Surface& surface, QPoint at, TextValue value) { surface.writeAt(at.x(), at.y(), {std::move(value)}); }
+void write(Surface& surface, QPoint at, int scale, TextValue value) {
+    surface.writeAt(at.x() * scale, at.y() * scale, {std::move(value)});
+}
 
 }  // namespace
 
@@ -27,51 +32,64 @@ CardDate CardDate::today() {
     return {date.year(), date.month(), date.day()};
 }
 
-ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date) {
+ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale) {
+    const int s = std::clamp(scale, 1, kLargestCardScale);
     surface.clear();
 
     if (inputs.templateIndex < 0 || inputs.templateIndex >= kTemplateCount) return ComposeResult::TemplateOutOfRange;
-    const pictures::PictureHandle card = loadBytes(pictures::templatePicture(inputs.templateIndex + 1));
-    surface.drawPicture(card, 0, 0);
-    pictures::unloadPicture(card);
+    if (s == 1) {
+        const pictures::PictureHandle card = loadBytes(pictures::templatePicture(inputs.templateIndex + 1));
+        surface.drawPicture(card, 0, 0);
+        pictures::unloadPicture(card);
+    } else {
+        surface.drawImage(scaledTemplate(inputs.templateIndex, s), 0, 0);
+    }
 
     // Only the existence test chooses between the file and the default photo;
     // a file that is no picture loads as 0 and leaves the template showing.
     const QString photoPath = trimPhotoPath(inputs.photoPath);
+    const QRect area = scaledRect(kPhotoArea, s);
     ComposeResult result = ComposeResult::DefaultPhoto;
-    pictures::PictureHandle photo = 0;
     if (photoPathExists(photoPath)) {
         // The photo is only ever drawn at the photo area's size, so a JPEG can
         // be decoded at a reduced scale, and an unchanged file is not decoded again.
-        const pictures::DrawSizeHint photoSize{kPhotoArea.width(), kPhotoArea.height()};
-        photo = pictures::loadPicture(QFile::encodeName(photoPath).toStdString(), photoSize);
+        const pictures::DrawSizeHint photoSize{area.width(), area.height()};
+        const pictures::PictureHandle photo =
+            pictures::loadPicture(QFile::encodeName(photoPath).toStdString(), photoSize);
         result = photo != 0 ? ComposeResult::PhotoLoaded : ComposeResult::PhotoNotAPicture;
+        surface.drawPicture(photo, area.left(), area.top(), area.width(), area.height());
+        pictures::unloadPicture(photo);
+    } else if (s == 1) {
+        const pictures::PictureHandle photo = loadBytes(pictures::defaultPhoto());
+        surface.drawPicture(photo, area.left(), area.top(), area.width(), area.height());
+        pictures::unloadPicture(photo);
     } else {
-        photo = loadBytes(pictures::defaultPhoto());
+        surface.drawImage(scaledDefaultPhoto(s), area.left(), area.top(), area.width(), area.height());
     }
-    surface.drawPicture(photo, kPhotoArea.left(), kPhotoArea.top(), kPhotoArea.width(), kPhotoArea.height());
-    pictures::unloadPicture(photo);
 
+    // The frame: the area's outermost s rings of pixels, one pen-wide ring each.
     surface.setBrushType(0);
-    surface.drawRectangle(kPhotoArea.left(), kPhotoArea.top(), kPhotoArea.left() + kPhotoArea.width(),
-                          kPhotoArea.top() + kPhotoArea.height());
+    for (int ring = 0; ring < s; ++ring)
+        surface.drawRectangle(area.left() + ring, area.top() + ring, area.left() + area.width() - ring,
+                              area.top() + area.height() - ring);
 
     // One field at a time, each write keeping the others.
     surface.setFontField(FontField::FaceName, QString::fromUtf16(kTextFace));
     surface.setFontField(FontField::Size, kTextPoints);
     surface.setFontField(FontField::Bold, kTextBold ? 1 : 0);
     surface.setTextColour(kTextColour);
+    surface.setTextScale(s);
 
-    write(surface, kNameAt, inputs.name);
-    write(surface, kNameInSentenceAt, inputs.name);
-    write(surface, kSexAt, inputs.sex);
-    write(surface, kAgeAt, inputs.age);
-    write(surface, kValidityAt, QString::fromUtf16(kValidityYears));
+    write(surface, kNameAt, s, inputs.name);
+    write(surface, kNameInSentenceAt, s, inputs.name);
+    write(surface, kSexAt, s, inputs.sex);
+    write(surface, kAgeAt, s, inputs.age);
+    write(surface, kValidityAt, s, QString::fromUtf16(kValidityYears));
     // One date for all three parts: three clock readings could straddle
     // midnight and print a day that never was.
-    write(surface, kYearAt, std::int64_t{date.year});
-    write(surface, kMonthAt, std::int64_t{date.month});
-    write(surface, kDayAt, std::int64_t{date.day});
+    write(surface, kYearAt, s, std::int64_t{date.year});
+    write(surface, kMonthAt, s, std::int64_t{date.month});
+    write(surface, kDayAt, s, std::int64_t{date.day});
     return result;
 }
 

@@ -34,7 +34,12 @@ enum class ComposeResult {
 };
 
 // Clears the surface, then (when the template index is one of the list's)
-// draws the whole card on it.
-ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date);
+// draws the whole card on it at `scale` (1 to kLargestCardScale, a value
+// outside taken as the nearest): for the card to fill it, the surface is
+// cardSize(scale). At scale s every place and size of the layout is s times
+// its 1x value: the carried pictures drawn at s, the photo area with an
+// s-pixel frame, each text at s times its point in a font of s times the 1x
+// em height. Scale 1 is the card as the window has always drawn it.
+ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale = 1);
 
 }  // namespace card

@@ -22,6 +22,14 @@ inline constexpr int kCardWidth = 400;
 inline constexpr int kCardHeight = 280;
 inline constexpr QSize kCardSize(kCardWidth, kCardHeight);
 
+// The card is also composed at 2x and 3x (see card_composer.h): every place
+// and size below times the scale.
+inline constexpr int kLargestCardScale = 3;
+constexpr QSize cardSize(int scale) { return QSize(kCardWidth * scale, kCardHeight * scale); }
+constexpr QRect scaledRect(const QRect& rect, int scale) {
+    return QRect(rect.left() * scale, rect.top() * scale, rect.width() * scale, rect.height() * scale);
+}
+
 // The photo is squeezed into this area, which matches the white box every
 // template leaves for it; a one-pixel frame in the pen colour is then drawn
 // on the area's outermost pixels.

@@ -141,16 +141,55 @@ struct Surface::Impl {
     bool smoothStretching = true;
     std::function<void(const QRect&)> listener;
     std::vector<QRgb> pictureMemory;  // opaque pictures are converted into this (opaqueToImage)
+    int textScale = 1;
 
     void changed(const Box& box) const {
         if (listener && !box.isEmpty()) listener(box.toRect());
     }
 
     // The text font: the one built from the record, else the platform's
-    // default user-interface font.
-    QFont textFont() const {
-        if (state.canvasFont) return buildFont(*state.canvasFont, screenVerticalDpi());
-        return QGuiApplication::font();
+    // default user-interface font; its em height times the text scale.
+    QFont textFont(int scale) const {
+        QFont font = state.canvasFont ? buildFont(*state.canvasFont, screenVerticalDpi()) : QGuiApplication::font();
+        if (scale != 1 && font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * scale);
+        return font;
+    }
+
+    // The cell lines are placed by: the 1x font's, times the text scale, so
+    // that a scaled baseline lies at exactly the scale times the 1x one.
+    TextCell textCellOf(const QFont& oneX) const {
+        TextCell cell = state.canvasFont ? textCell(*state.canvasFont, oneX)
+                                         : TextCell{QFontMetrics(oneX).ascent(), QFontMetrics(oneX).height()};
+        cell.ascent *= textScale;
+        cell.height *= textScale;
+        return cell;
+    }
+
+    // Draws the image over `target` (stretched when the sizes differ), of
+    // which `visible` lies on the picture.
+    void drawImage(QImage image, const Box& target, const Box& visible) {
+        const std::int64_t drawWidth = target.right - target.left;
+        const std::int64_t drawHeight = target.bottom - target.top;
+        // Opaque pixels replace what is there; an icon's masked pixels (alpha 0)
+        // leave the picture as it was.
+        QPainter painter(&memory);
+        const bool stretched = drawWidth != image.width() || drawHeight != image.height();
+        if (stretched && drawWidth * drawHeight > kLargestScaledPixels) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothStretching);
+            painter.drawImage(QRectF(static_cast<double>(target.left), static_cast<double>(target.top),
+                                     static_cast<double>(drawWidth), static_cast<double>(drawHeight)),
+                              image);
+        } else {
+            if (stretched) {
+                image = image.scaled(static_cast<int>(drawWidth), static_cast<int>(drawHeight), Qt::IgnoreAspectRatio,
+                                     smoothStretching ? Qt::SmoothTransformation : Qt::FastTransformation);
+                if (image.isNull()) return;
+            }
+            const QRect source = visible.translated(-target.left, -target.top).toRect();
+            painter.drawImage(visible.toRect().topLeft(), image, source);
+        }
+        painter.end();
+        changed(visible);
     }
 };
 
@@ -216,29 +255,20 @@ void Surface::drawPicture(pictures::PictureHandle handle, int left, int top, std
     const DrawingState& state = impl_->state;
     const QColor one =
         state.textBackColour != kSystemColourMarker ? toQColor(state.textBackColour) : resolvedBackgroundColour();
-    QImage image = toImage(*picture, toRgb(toQColor(state.brushColour)), toRgb(one), impl_->pictureMemory);
+    const QImage image = toImage(*picture, toRgb(toQColor(state.brushColour)), toRgb(one), impl_->pictureMemory);
     if (image.isNull()) return;
+    impl_->drawImage(image, target, visible);
+}
 
-    // Opaque pixels replace what is there; an icon's masked pixels (alpha 0)
-    // leave the picture as it was.
-    QPainter painter(&impl_->memory);
-    const bool stretched = drawWidth != picture->width || drawHeight != picture->height;
-    if (stretched && drawWidth * drawHeight > kLargestScaledPixels) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, impl_->smoothStretching);
-        painter.drawImage(QRectF(static_cast<double>(left), static_cast<double>(top), static_cast<double>(drawWidth),
-                                 static_cast<double>(drawHeight)),
-                          image);
-    } else {
-        if (stretched) {
-            image = image.scaled(static_cast<int>(drawWidth), static_cast<int>(drawHeight), Qt::IgnoreAspectRatio,
-                                 impl_->smoothStretching ? Qt::SmoothTransformation : Qt::FastTransformation);
-            if (image.isNull()) return;
-        }
-        const QRect source = visible.translated(-target.left, -target.top).toRect();
-        painter.drawImage(visible.toRect().topLeft(), image, source);
-    }
-    painter.end();
-    impl_->changed(visible);
+void Surface::drawImage(const QImage& image, int left, int top, std::optional<int> width, std::optional<int> height) {
+    if (image.isNull() || impl_->memory.isNull()) return;
+    const std::int64_t drawWidth = width.value_or(image.width());
+    const std::int64_t drawHeight = height.value_or(image.height());
+    if (drawWidth <= 0 || drawHeight <= 0) return;
+    const Box target{left, top, left + drawWidth, top + drawHeight};
+    const Box visible = target.intersected(boxOf(impl_->memory));
+    if (visible.isEmpty()) return;
+    impl_->drawImage(image, target, visible);
 }
 
 void Surface::drawRectangle(int left, int top, int right, int bottom) {
@@ -274,11 +304,10 @@ void Surface::writeAt(std::optional<int> x, std::optional<int> y, const std::vec
     if (impl_->memory.isNull() || !QGuiApplication::instance()) return;
     const DrawingState& state = impl_->state;
     QPainter painter(&impl_->memory);
-    painter.setFont(impl_->textFont());
+    painter.setFont(impl_->textFont(impl_->textScale));
     painter.setPen(toQColor(state.textColour));
     const QFontMetrics metrics = painter.fontMetrics();
-    const TextCell cell =
-        state.canvasFont ? textCell(*state.canvasFont, painter.font()) : TextCell{metrics.ascent(), metrics.height()};
+    const TextCell cell = impl_->textCellOf(impl_->textFont(1));
     const bool opaque = state.textBackColour != kSystemColourMarker;
     const QColor back = toQColor(state.textBackColour);
     const int angle = state.canvasFont ? state.canvasFont->angle : 0;
@@ -329,7 +358,7 @@ void Surface::writeAt(std::optional<int> x, std::optional<int> y, const std::vec
             }
             // A text cell's height does not depend on its glyphs, so an empty
             // line (measured on "W") moves down as far as a written one.
-            pointY += cell.height + 2;
+            pointY += cell.height + 2 * impl_->textScale;
             pointX = startX;
             // A CR or LF directly followed by LF is one break: CR LF, and
             // also LF LF.
@@ -382,6 +411,8 @@ void Surface::setFontField(FontField field, const std::variant<int, QString>& va
     applyFontField(record, field, value);
     impl_->state.canvasFont = record;
 }
+
+void Surface::setTextScale(int scale) { impl_->textScale = std::max(scale, 1); }
 
 void Surface::setChangeListener(std::function<void(const QRect&)> listener) { impl_->listener = std::move(listener); }
 

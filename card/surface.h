@@ -93,6 +93,10 @@ public:
                std::optional<int> height = {});
     void drawPicture(pictures::PictureHandle handle, int left, int top, std::optional<int> width = {},
                      std::optional<int> height = {});
+    // As drawPicture, for a picture already in memory (the carried pictures
+    // larger than 1x are kept as images, see scaled_artwork.h).
+    void drawImage(const QImage& image, int left, int top, std::optional<int> width = {},
+                   std::optional<int> height = {});
     void drawRectangle(int left, int top, int right, int bottom);
     void writeAt(std::optional<int> x, std::optional<int> y, const std::vector<TextValue>& values);
     void copyTo(Surface& target, std::optional<int> left = {}, std::optional<int> top = {},
@@ -105,6 +109,11 @@ public:
     void setBrushType(int type);
     void setTextColour(Colour colour);
     void setFontField(FontField field, const std::variant<int, QString>& value);
+    // Text is written `scale` times as large as the font record asks: an em
+    // height of scale × the record's, and lines scale × 2 pixels apart beyond
+    // their cells. 1 (the default) writes the record's size; the card
+    // composed at a larger scale sets its scale here.
+    void setTextScale(int scale);
 
     // Called with the changed area after every operation that changes pixels;
     // the owning control repaints that part of the screen.

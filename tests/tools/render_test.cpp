@@ -148,6 +148,29 @@ TEST(RenderOneCard, WritesJpegWhenTheNameEndsInJpgOrJpeg) {
     }
 }
 
+TEST(RenderOneCard, ScaleGivesTheCardComposedAtThatScale) {
+    support::application();
+    QTemporaryDir dir;
+    card::CardInputs inputs;
+    inputs.templateIndex = 3;
+    inputs.photoPath = kPhoto;
+    inputs.name = QStringLiteral("李四");
+    inputs.sex = QStringLiteral("男");
+    inputs.age = QStringLiteral("41");
+    for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        const QString png = dir.filePath(QStringLiteral("card-%1.png").arg(scale));
+        const RenderRun run = runRender({"--template", "4", "--name", "李四", "--sex", "男", "--age", "41", "--photo",
+                                         kPhoto, "--date", "2025-01-09", "--scale", QString::number(scale), "-o", png});
+        ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+        card::Surface surface(400 * scale, 280 * scale, card::DrawingState::cardCanvas());
+        ASSERT_EQ(card::composeCard(surface, inputs, {2025, 1, 9}, scale), card::ComposeResult::PhotoLoaded);
+        const QImage rendered = QImage(png).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(rendered.size(), QSize(400 * scale, 280 * scale));
+        EXPECT_TRUE(rendered == surface.memoryPicture().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("card.bmp"));
@@ -183,7 +206,15 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
          QStringList{"--template", "1", "--sex", "男", "--photo", dir.filePath("not-a-picture.jpg")} + base, 1,
          "is not a picture"},
         {"missing --sex", QStringList{"--template", "1"} + base, 2, "missing --sex"},
+        {"scale 2 as BMP", QStringList{"--template", "1", "--sex", "男", "--scale", "2"} + base, 2,
+         "--scale 2 needs a .png or .jpg output: a BMP card is always 400 x 280"},
+        {"scale 4", QStringList{"--template", "1", "--sex", "男", "--scale", "4"} + base, 2,
+         "--scale \"4\" is not 1 to 3"},
+        {"scale 0", QStringList{"--template", "1", "--sex", "男", "--scale", "0"} + base, 2, "is not 1 to 3"},
+        {"scale 2x", QStringList{"--template", "1", "--sex", "男", "--scale", "2x"} + base, 2, "is not 1 to 3"},
         {"unknown option", QStringList{"--colour", "red"}, 2, "unknown option"},
+        {"scale with a list", QStringList{"--csv", dir.filePath("cards.csv"), "--out-dir", dir.path(), "--scale", "2"},
+         2, "--scale cannot be used with --csv"},
         {"no output folder",
          {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("no/such/folder/card.bmp")},
          1,

@@ -1,14 +1,19 @@
 // card-artwork: draws the five pictures the tool carries (the four card
-// templates and the default photo) and the window icon, and writes them into
-// pictures/assets/. Run by hand after changing the artwork; its output is
-// committed, so the build never depends on fonts or on this program's run.
+// templates and the default photo) at 1x, 2x and 3x, and the window icon, and
+// writes them into pictures/assets/: the 1x pictures as BMP, the larger ones
+// as PNG (name@2x.png, name@3x.png). Run by hand after changing the artwork;
+// its output is committed, so the build never depends on fonts or on this
+// program's run.
 //
 //   card-artwork [output-folder]     (default: the source tree's pictures/assets)
 //
 // Everything the card composer writes later lands on fixed places of the
 // white panel; the numbers below keep the printed labels, the blanks and the
-// photo area exactly where those texts expect them.
+// photo area exactly where those texts expect them. They are 1x places: a
+// picture drawn at scale s is s times as wide and high, every place and size
+// is s times its 1x value, and a 1x pixel covers s x s pixels.
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -49,6 +54,18 @@ QFont font(const QString& family, int pixelSize, QFont::Weight weight) {
     return result;
 }
 
+// The scale a card picture is drawn at: its width in 1x card widths.
+int scaleOf(const QImage& card) { return card.width() / kCardWidth; }
+
+// A painter on the picture whose coordinates are 1x places.
+void scalePainter(QPainter& painter, int scale) {
+    if (scale != 1) painter.scale(scale, scale);
+}
+
+// The position, in 1x pixels, of the centre of pixel `i` of a picture at the
+// scale given: pixel i itself at 1x.
+qreal unscaled(int i, int scale) { return scale == 1 ? i : (i + 0.5) / scale - 0.5; }
+
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
                             static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
@@ -62,17 +79,18 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 struct Gradient {
     QColor top, middle, bottom;
 
-    QColor at(int y) const {
-        const qreal t = static_cast<qreal>(y) / (kCardHeight - 1);
+    QColor at(qreal y) const {
+        const qreal t = y / (kCardHeight - 1);
         return t <= 0.5 ? mix(top, middle, t * 2) : mix(middle, bottom, (t - 0.5) * 2);
     }
 };
 
 void paintBackground(QImage& card, const Gradient& gradient) {
-    for (int y = 0; y < kCardHeight; ++y) {
-        const QRgb colour = gradient.at(y).rgb();
+    const int scale = scaleOf(card);
+    for (int y = 0; y < card.height(); ++y) {
+        const QRgb colour = gradient.at(unscaled(y, scale)).rgb();
         auto* line = reinterpret_cast<QRgb*>(card.scanLine(y));
-        for (int x = 0; x < kCardWidth; ++x) line[x] = colour;
+        for (int x = 0; x < card.width(); ++x) line[x] = colour;
     }
 }
 
@@ -80,11 +98,13 @@ void paintBackground(QImage& card, const Gradient& gradient) {
 // catch the light, 200 and 201 lie in shadow.
 void paintGroove(QImage& card, const Gradient& gradient) {
     constexpr std::array<std::pair<int, qreal>, 4> kColumns{{{198, 0.45}, {199, 0.25}, {200, -0.30}, {201, -0.18}}};
-    for (int y = 0; y < kCardHeight; ++y) {
-        const QColor base = gradient.at(y);
+    const int scale = scaleOf(card);
+    for (int y = 0; y < card.height(); ++y) {
+        const QColor base = gradient.at(unscaled(y, scale));
         auto* line = reinterpret_cast<QRgb*>(card.scanLine(y));
         for (const auto& [x, light] : kColumns)
-            line[x] = (light > 0 ? mix(base, Qt::white, light) : mix(base, Qt::black, -light)).rgb();
+            for (int column = x * scale; column < (x + 1) * scale; ++column)
+                line[column] = (light > 0 ? mix(base, Qt::white, light) : mix(base, Qt::black, -light)).rgb();
     }
 }
 
@@ -96,10 +116,11 @@ constexpr qreal kPanelRadius = 7;
 const QColor kPrintInk(0x10, 0x10, 0x10);
 
 // Body print: 11 solid rows for an ideograph, as the layout's boxes expect.
-QFont bodyFont() { return font(kSerif, 11, QFont::Normal); }
+QFont bodyFont(int scale) { return font(kSerif, 11 * scale, QFont::Normal); }
 
 void paintPanel(QImage& card) {
     QPainter painter(&card);
+    scalePainter(painter, scaleOf(card));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
@@ -112,23 +133,30 @@ struct Wording {
     std::vector<QString> lines;  // the paragraph's later lines
 };
 
-// A box of print given by its first and last inked pixels.
-QRect inkBox(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+// A box of print given by its first and last inked 1x pixels, as the pixels
+// they cover at the scale given.
+QRect inkBox(int left, int top, int right, int bottom, int scale = 1) {
+    return QRect(QPoint(left * scale, top * scale), QPoint((right + 1) * scale - 1, (bottom + 1) * scale - 1));
+}
 
 // The letter spacing that spreads a full line of 14 ideographs over the
-// panel's print width, x 213..385.
-qreal gridSpacing(const QFont& body) {
+// panel's print width, x 213..385 at 1x.
+qreal gridSpacing(const QFont& body, int scale) {
     const QString fullLine(14, QChar(0x56FD));  // 国
-    qreal low = -3, high = 6;
+    qreal low = -3 * scale, high = 6 * scale;
     for (int step = 0; step < 40; ++step) {
         const qreal middle = (low + high) / 2;
-        (inkOf(fullLine, body, middle).width() <= 385 - 213 + 1 ? low : high) = middle;
+        (inkOf(fullLine, body, middle).width() <= (385 - 213 + 1) * scale ? low : high) = middle;
     }
     return low;
 }
 
 void printPanel(QImage& card, const Wording& wording) {
-    const QFont body = bodyFont();
+    const int s = scaleOf(card);
+    const QFont body = bodyFont(s);
+    const auto inkBox = [s](int left, int top, int right, int bottom) {
+        return artwork::inkBox(left, top, right, bottom, s);
+    };
     // Labels in front of the name, sex and age blanks; the same words as the
     // window's captions.
     printText(card, text("姓名："), body, inkBox(213, 18, 242, 28), kPrintInk);
@@ -142,9 +170,9 @@ void printPanel(QImage& card, const Wording& wording) {
     printText(card, wording.nameTail, body, inkBox(363, 107, 385, 117), kPrintInk);
     // Later lines sit on one character grid, so their columns line up even
     // where a line ends in punctuation.
-    const qreal spacing = gridSpacing(body);
+    const qreal spacing = gridSpacing(body, s);
     for (std::size_t i = 0; i < wording.lines.size() && i + 1 < kLineTops.size(); ++i)
-        printTextAt(card, wording.lines[i], body, QPoint(213, kLineTops[i + 1]), kPrintInk, spacing);
+        printTextAt(card, wording.lines[i], body, QPoint(213 * s, kLineTops[i + 1] * s), kPrintInk, spacing);
 
     // Validity: label, blank x 355..373 for the number, unit "年".
     printText(card, text("有效期限："), body, inkBox(297, 222, 354, 232), kPrintInk);
@@ -201,11 +229,13 @@ QPainterPath glyphPath(QChar glyph, const QFont& glyphFont) {
 }
 
 void stampSeal(QImage& card, const QString& ringText, const QString& centreText) {
+    const int scale = scaleOf(card);
     QImage layer(card.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     const QColor red(0xD8, 0x1E, 0x24);
     {
         QPainter painter(&layer);
+        scalePainter(painter, scale);
         painter.setRenderHint(QPainter::Antialiasing);
         // Stamped by hand: a few degrees off upright.
         painter.translate(kSealCentre);
@@ -243,15 +273,15 @@ void stampSeal(QImage& card, const QString& ringText, const QString& centreText)
             QTransform::fromTranslate(kSealCentre.x() - bounds.center().x(), kSealCentre.y() + 25 - bounds.center().y())
                 .map(centre));
     }
-    // Uneven ink: a grain of a few pixels thins the colour here and there.
+    // Uneven ink: a grain of a few 1x pixels thins the colour here and there.
     for (int y = 0; y < layer.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
         for (int x = 0; x < layer.width(); ++x) {
             if (qAlpha(line[x]) == 0) continue;
-            const qreal keep = 0.72 + 0.28 * grain(x / 3.1, y / 2.7) * (0.6 + 0.4 * hashNoise(x * 7, y * 5));
-            const auto scale = [keep](int c) { return static_cast<int>(std::lround(c * keep)); };
-            line[x] =
-                qRgba(scale(qRed(line[x])), scale(qGreen(line[x])), scale(qBlue(line[x])), scale(qAlpha(line[x])));
+            const qreal keep = 0.72 + 0.28 * grain(unscaled(x, scale) / 3.1, unscaled(y, scale) / 2.7) *
+                                          (0.6 + 0.4 * hashNoise(x / scale * 7, y / scale * 5));
+            const auto thin = [keep](int c) { return static_cast<int>(std::lround(c * keep)); };
+            line[x] = qRgba(thin(qRed(line[x])), thin(qGreen(line[x])), thin(qBlue(line[x])), thin(qAlpha(line[x])));
         }
     }
     QPainter painter(&card);
@@ -271,6 +301,7 @@ struct Palette {
 // a wordmark on a band across it.
 void paintEmblem(QImage& card, const Palette& palette) {
     QPainter painter(&card);
+    scalePainter(painter, scaleOf(card));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF medal(37, 29, 120, 125);
     const QPointF centre = medal.center();
@@ -321,6 +352,7 @@ void paintEmblem(QImage& card, const Palette& palette) {
 void paintOutlinedTitle(QImage& card, const QString& title, const QRectF& box, const QColor& fill,
                         const QColor& outline, qreal outlineWidth) {
     QPainter painter(&card);
+    scalePainter(painter, scaleOf(card));
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal half = outlineWidth / 2;
     const QPainterPath path =
@@ -336,6 +368,7 @@ void paintOutlinedTitle(QImage& card, const QString& title, const QRectF& box, c
 // The brown design's star in a light ring (pixels 41..167 × 39..170).
 void paintStarMedal(QImage& card) {
     QPainter painter(&card);
+    scalePainter(painter, scaleOf(card));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring(41, 39, 127, 132);
     const QPointF centre = ring.center();
@@ -357,7 +390,8 @@ void paintStarMedal(QImage& card) {
 }
 
 void printIssuer(QImage& card, const QString& issuer, int right) {
-    printText(card, issuer, font(kSerif, 13, QFont::Bold), inkBox(17, 239, right, 252), Qt::white);
+    const int s = scaleOf(card);
+    printText(card, issuer, font(kSerif, 13 * s, QFont::Bold), inkBox(17, 239, right, 252, s), Qt::white);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,8 +415,8 @@ Wording bluffWording() {
              text("条。特发此证，准予持证上岗。")}};
 }
 
-QImage waterCard(const Gradient& gradient, const Palette& palette) {
-    QImage card(kCardWidth, kCardHeight, QImage::Format_RGB32);
+QImage waterCard(const Gradient& gradient, const Palette& palette, int scale) {
+    QImage card(kCardWidth * scale, kCardHeight * scale, QImage::Format_RGB32);
     paintBackground(card, gradient);
     paintGroove(card, gradient);
     paintEmblem(card, palette);
@@ -400,13 +434,14 @@ const Gradient kBrown{QColor(0xB2, 0x51, 0x26), QColor(0x8F, 0x43, 0x20), QColor
 // The brown card before its seal is stamped: both brown templates are stamped
 // on copies of one drawing, so they cannot differ outside the seal (text
 // outlines are not guaranteed to come out bit-identical twice).
-QImage unstampedBrownCard() {
-    QImage card(kCardWidth, kCardHeight, QImage::Format_RGB32);
+QImage unstampedBrownCard(int scale) {
+    QImage card(kCardWidth * scale, kCardHeight * scale, QImage::Format_RGB32);
     paintBackground(card, kBrown);
     paintGroove(card, kBrown);
     paintStarMedal(card);
     {
         QPainter painter(&card);
+        scalePainter(painter, scale);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
@@ -421,14 +456,15 @@ QImage unstampedBrownCard() {
 // ---------------------------------------------------------------------------
 // The default photo and the window icon.
 
-QImage defaultPhoto() {
-    QImage photo(60, 70, QImage::Format_RGB32);
+QImage defaultPhoto(int scale) {
+    QImage photo(60 * scale, 70 * scale, QImage::Format_RGB32);
     QPainter painter(&photo);
+    scalePainter(painter, scale);
     painter.setRenderHint(QPainter::Antialiasing);
     QRadialGradient shade(QPointF(0, 0), 70);
     shade.setColorAt(0, QColor(0xDC, 0xDC, 0xDC));
     shade.setColorAt(1, QColor(0xEB, 0xEB, 0xEB));
-    painter.fillRect(photo.rect(), shade);
+    painter.fillRect(QRect(0, 0, 60, 70), shade);
 
     const QColor figure(0x99, 0x99, 0x99);
     painter.setPen(Qt::NoPen);
@@ -462,10 +498,26 @@ QImage windowIcon() {
     return icon;
 }
 
-// The carried pictures record 72 dots per inch; the card saves record none.
-bool writeBmp(const QDir& folder, const char* name, const QImage& picture) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
-    const std::vector<std::uint8_t> bytes = card::encodeBmp24(picture, pictures::kPixelsPerMetreAt72Dpi);
+// The carried 1x pictures are BMP files recording 72 dots per inch (the card
+// saves record none); the larger ones are PNG files, a fraction of the size,
+// named after the 1x file with @2x or @3x.
+bool writePicture(const QDir& folder, const char* name, int scale, const QImage& picture) {
+    const QString bmpName = QString::fromLatin1(name) + QStringLiteral(".bmp");
+    const QString path =
+        folder.filePath(scale == 1 ? bmpName : QStringLiteral("%1@%2x.png").arg(QString::fromLatin1(name)).arg(scale));
+    std::vector<std::uint8_t> bytes;
+    if (scale == 1) {
+        bytes = card::encodeBmp24(picture, pictures::kPixelsPerMetreAt72Dpi);
+    } else {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG")) {
+            std::fprintf(stderr, "card-artwork: cannot encode %s\n", qPrintable(path));
+            return false;
+        }
+        bytes.assign(png.begin(), png.end());
+    }
     const files::WriteResult result = files::writeFile(path, {bytes});
     if (result.ok) return true;
     std::fprintf(stderr, "card-artwork: cannot write %s: %s\n", qPrintable(path), qPrintable(result.reason));
@@ -483,19 +535,22 @@ int main(int argc, char** argv) {
 
     const Gradient blue{QColor(0x4D, 0xA2, 0xD3), QColor(0x29, 0x80, 0xC9), QColor(0x07, 0x60, 0xBF)};
     const Gradient purple{QColor(0xD0, 0x6F, 0xFF), QColor(0x9D, 0x39, 0xCE), QColor(0x6B, 0x05, 0x9D)};
-    bool written =
-        writeBmp(folder, "template-blue.bmp", waterCard(blue, {QColor(0x1F, 0x6F, 0xB8), QColor(0x0B, 0x3C, 0x7A)}));
-    written &= writeBmp(folder, "template-purple.bmp",
-                        waterCard(purple, {QColor(0x8A, 0x2B, 0xBE), QColor(0x4A, 0x0B, 0x6E)}));
-    // The brown pair differ only in the seal: the first carries the water
-    // issuer's seal, the second its own issuer's.
-    QImage brownA = unstampedBrownCard();
-    QImage brownB = brownA.copy();
-    stampSeal(brownA, kWaterIssuer, kSealCentreText);
-    stampSeal(brownB, kBluffIssuer, kSealCentreText);
-    written &= writeBmp(folder, "template-brown-a.bmp", brownA);
-    written &= writeBmp(folder, "template-brown-b.bmp", brownB);
-    written &= writeBmp(folder, "default-photo.bmp", defaultPhoto());
+    bool written = true;
+    for (const int scale : {1, 2, 3}) {
+        written &= writePicture(folder, "template-blue", scale,
+                                waterCard(blue, {QColor(0x1F, 0x6F, 0xB8), QColor(0x0B, 0x3C, 0x7A)}, scale));
+        written &= writePicture(folder, "template-purple", scale,
+                                waterCard(purple, {QColor(0x8A, 0x2B, 0xBE), QColor(0x4A, 0x0B, 0x6E)}, scale));
+        // The brown pair differ only in the seal: the first carries the water
+        // issuer's seal, the second its own issuer's.
+        QImage brownA = unstampedBrownCard(scale);
+        QImage brownB = brownA.copy();
+        stampSeal(brownA, kWaterIssuer, kSealCentreText);
+        stampSeal(brownB, kBluffIssuer, kSealCentreText);
+        written &= writePicture(folder, "template-brown-a", scale, brownA);
+        written &= writePicture(folder, "template-brown-b", scale, brownB);
+        written &= writePicture(folder, "default-photo", scale, defaultPhoto(scale));
+    }
     const QString iconPath = folder.filePath(QStringLiteral("window-icon.png"));
     if (!windowIcon().save(iconPath, "PNG")) {
         std::fprintf(stderr, "card-artwork: cannot write %s\n", qPrintable(iconPath));

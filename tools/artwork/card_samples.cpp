@@ -1,8 +1,9 @@
 // card-samples: composes each of the four cards with the same sample inputs
 // and a fixed date, exactly as the window would show them, and writes
-// docs/card-1.png … docs/card-4.png. Run by hand after changing the artwork
-// or the composition; the pictures are committed for the documentation and
-// for checking by eye that the written texts sit on the printed lines.
+// docs/card-1.png … docs/card-4.png, and the first card at 3x as
+// docs/card-1@3x.png. Run by hand after changing the artwork or the
+// composition; the pictures are committed for the documentation and for
+// checking by eye that the written texts sit on the printed lines.
 //
 //   card-samples [output-folder]     (default: the source tree's docs/)
 
@@ -28,16 +29,21 @@ int main(int argc, char** argv) {
     inputs.age = QStringLiteral("25");
     const card::CardDate date{2025, 1, 9};
 
-    bool written = true;
-    for (int index = 0; index < card::kTemplateCount; ++index) {
+    const auto make = [&](int index, int scale, const QString& name) {
         inputs.templateIndex = index;
-        card::Surface surface(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
-        const QString path = folder.filePath(QStringLiteral("card-%1.png").arg(index + 1));
-        if (card::composeCard(surface, inputs, date) != card::ComposeResult::DefaultPhoto ||
+        const QSize size = card::cardSize(scale);
+        card::Surface surface(size.width(), size.height(), card::DrawingState::cardCanvas());
+        const QString path = folder.filePath(name);
+        if (card::composeCard(surface, inputs, date, scale) != card::ComposeResult::DefaultPhoto ||
             !surface.memoryPicture().save(path, "PNG")) {
             std::fprintf(stderr, "card-samples: cannot make %s\n", qPrintable(path));
-            written = false;
+            return false;
         }
-    }
+        return true;
+    };
+    bool written = true;
+    for (int index = 0; index < card::kTemplateCount; ++index)
+        written &= make(index, 1, QStringLiteral("card-%1.png").arg(index + 1));
+    written &= make(0, card::kLargestCardScale, QStringLiteral("card-1@%1x.png").arg(card::kLargestCardScale));
     return written ? 0 : 1;
 }

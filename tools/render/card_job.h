@@ -14,6 +14,7 @@ struct CardJob {
     card::CardInputs inputs;
     card::CardDate date;
     QString outputPath;  // ".png" gives PNG, ".jpg"/".jpeg" JPEG (any case), else BMP
+    int scale = 1;       // 1 to card::kLargestCardScale; above 1 only as PNG or JPEG
 };
 
 }  // namespace render

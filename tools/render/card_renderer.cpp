@@ -26,7 +26,19 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
 CardRenderer::CardRenderer() : surface_(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()) {}
 
 QString CardRenderer::render(const CardJob& job) {
-    const card::ComposeResult result = card::composeCard(surface_, job.inputs, job.date);
+    if (job.scale < 1 || job.scale > card::kLargestCardScale)
+        return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
+    if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp)
+        return QStringLiteral("a card at scale %1 is written only as PNG or JPEG (a BMP card is always %2 x %3)")
+            .arg(job.scale)
+            .arg(card::kCardWidth)
+            .arg(card::kCardHeight);
+    // One canvas per scale in turn: a job at another scale than the last one
+    // gets a canvas of its size.
+    const QSize size = card::cardSize(job.scale);
+    if (surface_.width() != size.width() || surface_.height() != size.height())
+        surface_ = card::Surface(size.width(), size.height(), card::DrawingState::cardCanvas());
+    const card::ComposeResult result = card::composeCard(surface_, job.inputs, job.date, job.scale);
     if (result == card::ComposeResult::TemplateOutOfRange)
         return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
     const QString photo = card::trimPhotoPath(job.inputs.photoPath);

@@ -18,7 +18,8 @@ public:
     // batch mode: the caller syncs the output folder once at the end).
     // Returns an empty text on success, else the reason (one line). A photo
     // that is named but does not load is an error here, where the window
-    // would silently show the default photo or the template.
+    // would silently show the default photo or the template. A card at a
+    // scale above 1 is written only as PNG or JPEG (a BMP card is always 1x).
     QString render(const CardJob& job);
 
     // The surface after the last render (for tests and the benchmark).

@@ -16,6 +16,7 @@
 #include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_renderer.h"
+#include "files/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 
@@ -29,7 +30,7 @@ constexpr int kExitUsage = 2;   // the command line itself is wrong
 const char16_t kHelp[] =
     uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
-                    [--photo PATH] [--date YYYY-MM-DD] -o FILE
+                    [--photo PATH] [--date YYYY-MM-DD] [--scale S] -o FILE
   tessivanev-render --csv FILE --out-dir DIR
   tessivanev-render --help
 
@@ -45,6 +46,9 @@ One card:
                      into the %6 photo frame; without it the carried
                      placeholder photo is used. A named photo must load.
   --date YYYY-MM-DD  the issue date written on the card (default: today)
+  --scale S          1 (the default) to %9: the card drawn S times as large,
+                     every picture, text and frame at S times its place and
+                     size (%10 x %11 at 3); above 1 only as PNG or JPEG
   -o, --output FILE  where to write the card: a PNG when FILE ends in .png,
                      a JPEG for .jpg or .jpeg, else a 24-bit BMP (336054 bytes)
 
@@ -86,9 +90,12 @@ QString helpText() {
     const QString sexesWithOr =
         QStringList(sexes.begin(), sexes.end() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + sexes.back();
     const QString photoArea = QStringLiteral("%1 x %2").arg(card::kPhotoArea.width()).arg(card::kPhotoArea.height());
-    return QString::fromUtf16(kHelp).arg(QString::number(card::kCardWidth), QString::number(card::kCardHeight),
-                                         QString::number(card::kTemplateCount), templates.join(QStringLiteral(", ")),
-                                         sexes.join(QStringLiteral(", ")), photoArea, sexesWithOr, sexes.front());
+    return QString::fromUtf16(kHelp)
+        .arg(QString::number(card::kCardWidth), QString::number(card::kCardHeight),
+             QString::number(card::kTemplateCount), templates.join(QStringLiteral(", ")),
+             sexes.join(QStringLiteral(", ")), photoArea, sexesWithOr, sexes.front())
+        .arg(QString::number(card::kLargestCardScale), QString::number(card::cardSize(card::kLargestCardScale).width()),
+             QString::number(card::cardSize(card::kLargestCardScale).height()));
 }
 
 // Qt's own chatter (a missing XDG_RUNTIME_DIR, font fallbacks) is not this
@@ -139,9 +146,9 @@ struct Arguments {
 // Splits "--name value", "--name=value" and "-o value". Returns the problem, if any.
 QString parseArguments(const QStringList& args, Arguments& parsed) {
     static const QStringList kValueOptions = {
-        QStringLiteral("template"), QStringLiteral("name"),  QStringLiteral("sex"),
-        QStringLiteral("age"),      QStringLiteral("photo"), QStringLiteral("date"),
-        QStringLiteral("output"),   QStringLiteral("csv"),   QStringLiteral("out-dir")};
+        QStringLiteral("template"), QStringLiteral("name"), QStringLiteral("sex"),    QStringLiteral("age"),
+        QStringLiteral("photo"),    QStringLiteral("date"), QStringLiteral("output"), QStringLiteral("csv"),
+        QStringLiteral("out-dir"),  QStringLiteral("scale")};
     for (int i = 1; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -212,6 +219,22 @@ int renderOne(const Arguments& args) {
         printError(QStringLiteral("-o needs a file name"));
         return kExitUsage;
     }
+    if (args.values.count(QStringLiteral("scale"))) {
+        const QString scale = get("scale");
+        bool number = false;
+        job.scale = scale.toInt(&number);
+        if (!number || scale.trimmed() != scale || job.scale < 1 || job.scale > card::kLargestCardScale) {
+            printError(QStringLiteral("--scale \"%1\" is not 1 to %2").arg(scale).arg(card::kLargestCardScale));
+            return kExitUsage;
+        }
+        if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp) {
+            printError(QStringLiteral("--scale %1 needs a .png or .jpg output: a BMP card is always %2 x %3")
+                           .arg(job.scale)
+                           .arg(card::kCardWidth)
+                           .arg(card::kCardHeight));
+            return kExitUsage;
+        }
+    }
 
     render::CardRenderer renderer;
     if (const QString problem = renderer.render(job); !problem.isEmpty()) {
@@ -225,6 +248,11 @@ int renderOne(const Arguments& args) {
 int renderList(const Arguments& args) {
     if (!args.values.count(QStringLiteral("out-dir"))) {
         printError(QStringLiteral("--csv needs --out-dir (see --help)"));
+        return kExitUsage;
+    }
+    // A list is made at 1x: its rows may name BMP files.
+    if (args.values.count(QStringLiteral("scale"))) {
+        printError(QStringLiteral("--scale cannot be used with --csv (a list is made at 1x)"));
         return kExitUsage;
     }
     for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output"}) {
