@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -67,13 +68,14 @@ inline const Picture& picture(const DecodeResult& result) {
     return std::get<Picture>(result);
 }
 
-// Counts differing channels, reporting the first mismatching pixel.
-inline ::testing::AssertionResult samePixels(const RgbImage& have, const RgbImage& want) {
+// Compares channel by channel, reporting the first pixel that differs by more
+// than `tolerance` (0: the pixels must be identical).
+inline ::testing::AssertionResult samePixels(const RgbImage& have, const RgbImage& want, int tolerance = 0) {
     if (have.width != want.width || have.height != want.height)
         return ::testing::AssertionFailure() << "have " << have.width << "x" << have.height << ", want "
                                              << want.width << "x" << want.height;
     for (std::size_t i = 0; i < want.rgb.size() && i < have.rgb.size(); ++i)
-        if (have.rgb[i] != want.rgb[i]) {
+        if (std::abs(int{have.rgb[i]} - int{want.rgb[i]}) > tolerance) {
             const std::size_t pixel = i / 3;
             return ::testing::AssertionFailure()
                    << "pixel (" << pixel % static_cast<std::size_t>(want.width) << ", "
