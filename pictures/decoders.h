@@ -10,7 +10,8 @@ namespace pictures {
 
 class PictureSource;
 
-// The kind the first six bytes announce, or nothing when they match no format.
+// The kind the first bytes announce (six for the older formats, twelve for
+// WebP and HEIF), or nothing when they match no format.
 std::optional<PictureKind> detectPictureFormat(Bytes data) noexcept;
 
 DecodeResult decodeBmp(Bytes data) noexcept;
@@ -22,12 +23,15 @@ DecodeResult decodeJpeg(PictureSource& source, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeGif(Bytes data) noexcept;
 DecodeResult decodeIcon(Bytes data) noexcept;  // icons and cursors
 DecodeResult decodePcx(Bytes data) noexcept;   // Pcx8 and Pcx1
+DecodeResult decodePng(Bytes data) noexcept;
+DecodeResult decodeWebp(Bytes data, DrawSizeHint hint = {}) noexcept;
+DecodeResult decodeHeif(Bytes data, DrawSizeHint hint = {}) noexcept;  // HEIF, HEIC, AVIF
 
 // Detects and decodes in one step; what loadPicture uses before registering.
-// The hint reaches the JPEG decoder only.
+// The hint reaches the JPEG, WebP and HEIF decoders.
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint = {}) noexcept;
 
-// The same for a file: the first six bytes are read to detect the format, the
+// The same for a file: the first twelve bytes are read to detect the format, the
 // file is closed and opened again for the decoder. An empty path, a folder or
 // a file that cannot be opened gives FailureKind::Unreadable.
 DecodeResult decodePictureFile(const std::string& path, DrawSizeHint hint = {}) noexcept;

@@ -155,6 +155,9 @@ const char* kindName(PictureKind kind) noexcept {
         case PictureKind::Gif: return "Gif";
         case PictureKind::Pcx8: return "Pcx8";
         case PictureKind::Pcx1: return "Pcx1";
+        case PictureKind::Png: return "Png";
+        case PictureKind::Webp: return "Webp";
+        case PictureKind::Heif: return "Heif";
     }
     return "Unknown";
 }
@@ -170,6 +173,9 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
         case PictureKind::Gif: return decodeGif(data);
         case PictureKind::Pcx8:
         case PictureKind::Pcx1: return decodePcx(data);
+        case PictureKind::Png: return decodePng(data);
+        case PictureKind::Webp: return decodeWebp(data, hint);
+        case PictureKind::Heif: return decodeHeif(data, hint);
     }
     return Failure{FailureKind::Unsupported, {}};
 }
@@ -177,13 +183,13 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
 DecodeResult decodePictureFile(const std::string& path, DrawSizeHint hint) noexcept {
     if (path.empty()) return Failure{FailureKind::Unreadable, {}};
 
-    // First opening: the six bytes that decide the format; the file is closed
+    // First opening: the bytes that decide the format; the file is closed
     // again at the end of this block.
     std::optional<PictureKind> kind;
     {
         auto file = FileSource::open(path);
         if (!file) return Failure{FailureKind::Unreadable, {}};
-        std::array<std::uint8_t, 6> signature{};
+        std::array<std::uint8_t, 12> signature{};
         const std::size_t got = file->read(signature);
         kind = detectPictureFormat(Bytes(signature.data(), got));
     }
@@ -195,15 +201,16 @@ DecodeResult decodePictureFile(const std::string& path, DrawSizeHint hint) noexc
     if (*kind == PictureKind::Bmp) return decodeBmp(*file);
     if (*kind == PictureKind::Jpeg) return decodeJpeg(*file, hint);
 
-    // GIF, icon and PCX files are read whole. None of them can usefully be
-    // larger than the pixel limit, so a bigger file is refused unread.
+    // The other kinds are read whole: their libraries decode from memory.
+    // None of them can usefully be larger than the pixel limit, so a bigger
+    // file is refused unread.
     std::vector<std::uint8_t> bytes;
     switch (readRemaining(*file, kMaxPixelBytes, bytes)) {
         case ReadFileStatus::Ok: break;
         case ReadFileStatus::TooLarge: return Failure{FailureKind::TooLarge, {}};
         case ReadFileStatus::OutOfMemory: return Failure{FailureKind::OutOfMemory, {}};
     }
-    return decodePicture(bytes);
+    return decodePicture(bytes, hint);
 }
 
 PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length) noexcept {

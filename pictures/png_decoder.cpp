@@ -1,0 +1,104 @@
+// PNG through libspng: every colour type and bit depth, palettes with
+// transparency, interlaced files; 16-bit samples are reduced to 8 (the high
+// byte). Files with an alpha channel or a tRNS chunk come out as RGBA, others
+// as RGB. Gamma, colour profiles and text chunks play no part: the pixels
+// are the stored values, as most viewers show them.
+//
+// An eXIf chunk before the image data turns the picture upright
+// (exif_orientation.h); one after the image data is not looked at, since a
+// reader that has already drawn the rows cannot know of it either.
+//
+// Hostile files: the header (IHDR) is read first and the size checked
+// against kMaxPixelBytes before any pixel memory exists, so a 20000 × 20000
+// picture compressed into a megabyte is refused after reading 33 bytes. The
+// library is given the same width and height limits, and its memory for
+// ancillary chunks (text, profiles, decompressed zTXt) is capped; going past
+// either cap is reported by the library as running out of memory.
+#include <spng.h>
+
+#include <memory>
+#include <new>
+
+#include "decoders.h"
+#include "exif_orientation.h"
+#include "limits.h"
+#include "oriented_rows.h"
+
+namespace pictures {
+namespace {
+
+// One ancillary chunk, and all of them together, as the library keeps them.
+constexpr std::size_t kMaxChunkBytes = 4u << 20;
+constexpr std::size_t kMaxChunkCacheBytes = 16u << 20;
+
+struct ContextDeleter {
+    void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+Failure libraryFailure(int error) {
+    switch (error) {
+    case SPNG_EMEM: return fail(FailureKind::OutOfMemory, "png: out of memory or past the chunk limits");
+    case SPNG_EUSER_WIDTH:
+    case SPNG_EUSER_HEIGHT: return fail(FailureKind::TooLarge, "png: larger than the pixel limit");
+    case SPNG_IO_EOF:
+    case SPNG_IO_ERROR: return fail(FailureKind::Truncated, "png: data end early");
+    default: return Failure{FailureKind::Malformed, std::string("png: ") + spng_strerror(error)};
+    }
+}
+
+DecodeResult decode(Bytes data) {
+    Context ctx(spng_ctx_new(0));
+    if (!ctx) return fail(FailureKind::OutOfMemory, "png: out of memory");
+    spng_ctx* c = ctx.get();
+    constexpr auto kLimit = static_cast<std::uint32_t>(kMaxDimension);
+    if (spng_set_image_limits(c, kLimit, kLimit) != 0 || spng_set_chunk_limits(c, kMaxChunkBytes, kMaxChunkCacheBytes) != 0 ||
+        spng_set_png_buffer(c, data.data(), data.size()) != 0)
+        return fail(FailureKind::OutOfMemory, "png: library setup failed");
+
+    spng_ihdr ihdr{};
+    if (const int error = spng_get_ihdr(c, &ihdr)) return libraryFailure(error);
+    // A tRNS chunk makes one colour (or palette entries) transparent.
+    spng_trns trns{};
+    const bool hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                          ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(c, &trns) == 0;
+    const std::size_t channels = hasAlpha ? 4 : 3;
+    const auto pixelBytes = checkedPixelBytes(ihdr.width, ihdr.height, static_cast<std::int64_t>(channels));
+    if (!pixelBytes) return fail(FailureKind::TooLarge, "png: larger than the pixel limit");
+
+    Orientation orientation = Orientation::Upright;
+    spng_exif exif{};
+    if (spng_get_exif(c, &exif) == 0)
+        orientation = readExifOrientation({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length});
+
+    const int format = hasAlpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    std::size_t libraryBytes = 0;
+    if (const int error = spng_decoded_image_size(c, format, &libraryBytes)) return libraryFailure(error);
+    if (libraryBytes != *pixelBytes) return fail(FailureKind::Malformed, "png: unexpected output size");
+
+    Picture picture;
+    picture.kind = PictureKind::Png;
+    picture.hasAlpha = hasAlpha;
+    picture.pixels.resize(*pixelBytes);
+    if (const int error = spng_decode_image(c, picture.pixels.data(), picture.pixels.size(), format, SPNG_DECODE_TRNS))
+        return libraryFailure(error);
+    ctx.reset();  // the library's buffers go before the picture is turned
+
+    orientPixels(picture.pixels, orientation, ihdr.width, ihdr.height, channels);
+    const bool swapped = swapsSides(orientation);
+    picture.width = static_cast<std::int32_t>(swapped ? ihdr.height : ihdr.width);
+    picture.height = static_cast<std::int32_t>(swapped ? ihdr.width : ihdr.height);
+    return picture;
+}
+
+}  // namespace
+
+DecodeResult decodePng(Bytes data) noexcept {
+    try {
+        return decode(data);
+    } catch (const std::bad_alloc&) {
+        return fail(FailureKind::OutOfMemory, "png: out of memory");
+    }
+}
+
+}  // namespace pictures

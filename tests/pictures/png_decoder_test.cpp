@@ -1,0 +1,128 @@
+// PNG through libspng: files written by Pillow and ImageMagick decode to the
+// pixels those programs read back, and broken or oversized headers fail with
+// the right kind before any pixel memory is claimed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drawn_pixels.h"
+#include "pictures/decoders.h"
+
+namespace pictures {
+namespace {
+
+using testing::drawnOverWhite;
+using testing::picture;
+using testing::readFixture;
+using testing::readPpm;
+using testing::samePixels;
+using ByteVector = std::vector<std::uint8_t>;
+
+TEST(PngDecoder, DecodesWhatItsWritersReadBack) {
+    const struct {
+        const char* file;
+        bool hasAlpha;
+        int tolerance;  // over white: alpha blending may round the other way
+    } rows[] = {
+        {"pillow-rgb", false, 0},
+        {"pillow-rgba", true, 1},
+        {"pillow-palette-trns", true, 1},  // palette with a tRNS entry
+        {"pillow-gray-alpha", true, 1},
+        {"pillow-gray-1bit", false, 0},
+        // 16-bit samples: the high byte here, ImageMagick rounds.
+        {"im-rgb16-interlaced", false, 1},
+        // eXIf orientation 6 before the image data: shown turned clockwise.
+        {"pillow-exif6", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto result = decodePng(readFixture(std::string("pictures/png/") + row.file + ".png"));
+        const Picture& p = picture(result);
+        EXPECT_EQ(p.kind, PictureKind::Png);
+        EXPECT_EQ(p.hasAlpha, row.hasAlpha);
+        EXPECT_TRUE(samePixels(drawnOverWhite(p), readPpm(std::string("pictures/png/") + row.file + ".ppm"), row.tolerance));
+    }
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBig32(ByteVector& d, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The fixture with its IHDR width and height replaced and the CRC made right.
+ByteVector withSize(ByteVector png, std::uint32_t width, std::uint32_t height) {
+    putBig32(png, 16, width);
+    putBig32(png, 20, height);
+    putBig32(png, 29, crc32(png.data() + 12, 17));  // over "IHDR" and its 13 bytes
+    return png;
+}
+
+TEST(PngDecoder, Rejects) {
+    const ByteVector good = readFixture("pictures/png/pillow-rgb.png");
+    ByteVector badCrc = good;
+    badCrc[29] ^= 0xFF;
+    ByteVector longChunk = good;
+    putBig32(longChunk, 33, 0x7FFFFFF0u);  // the chunk after IHDR claims 2 GB
+    const struct {
+        const char* name;
+        ByteVector png;
+        FailureKind kind;
+    } rows[] = {
+        {"signature only", ByteVector(good.begin(), good.begin() + 8), FailureKind::Truncated},
+        {"cut inside IHDR", ByteVector(good.begin(), good.begin() + 20), FailureKind::Truncated},
+        {"cut inside the image data", ByteVector(good.begin(), good.end() - 20), FailureKind::Truncated},
+        {"IHDR checksum wrong", badCrc, FailureKind::Malformed},
+        {"width 0", withSize(good, 0, 17), FailureKind::Malformed},
+        {"chunk length past the end", longChunk, FailureKind::Truncated},
+        // 1.2 GB of RGB declared in a 92-byte file: refused from the header.
+        {"20000 x 20000", withSize(good, 20000, 20000), FailureKind::TooLarge},
+        {"2^31 - 1 wide", withSize(good, 0x7FFFFFFFu, 1), FailureKind::TooLarge},
+    };
+    for (const auto& row : rows) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = decodePng(row.png);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const auto* failure = std::get_if<Failure>(&result);
+        ASSERT_NE(failure, nullptr) << row.name << ": decoded, want a failure";
+        EXPECT_EQ(failure->kind, row.kind) << row.name << ": " << failure->reason;
+        EXPECT_LT(took, std::chrono::milliseconds(100)) << row.name;
+    }
+}
+
+// PngSuite (when the shared test data are present): every valid file decodes
+// and every file it marks broken (names starting with "x") fails, except
+// xcsn0g01, whose only fault is the checksum of its last IDAT chunk: the
+// decoder stops reading when the image data are complete, before that
+// checksum, and shows the (intact) picture.
+TEST(PngDecoder, PngSuite) {
+    const std::filesystem::path folder = TESS_SHARED_TEST_DATA "/corpus2/png";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "shared test data not present";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pngsuite-", 0) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const ByteVector data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const bool broken = name[9] == 'x' && name != "pngsuite-xcsn0g01.png";
+        const auto result = decodePicture(data);
+        EXPECT_EQ(std::holds_alternative<Failure>(result), broken) << name;
+        ++seen;
+    }
+    if (seen == 0) GTEST_SKIP() << "no PngSuite files";
+}
+
+}  // namespace
+}  // namespace pictures
