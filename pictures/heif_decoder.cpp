@@ -50,13 +50,13 @@ struct OptionsDeleter {
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
 Failure libraryFailure(const heif_error& error) {
+    if (error.subcode == heif_suberror_Security_limit_exceeded) return fail(FailureKind::TooLarge, "heif: past the library's limits");
     switch (error.code) {
     case heif_error_Memory_allocation_error: return fail(FailureKind::OutOfMemory, "heif: out of memory");
     case heif_error_Unsupported_filetype:
     case heif_error_Unsupported_feature: return fail(FailureKind::Unsupported, "heif: not supported by the library");
     default: break;
     }
-    if (error.subcode == heif_suberror_Security_limit_exceeded) return fail(FailureKind::TooLarge, "heif: past the library's limits");
     if (error.subcode == heif_suberror_End_of_data) return fail(FailureKind::Truncated, "heif: data end early");
     return fail(FailureKind::Malformed, "heif: rejected by the HEIF library");
 }

@@ -12,8 +12,8 @@
 // against kMaxPixelBytes before any pixel memory exists, so a 20000 × 20000
 // picture compressed into a megabyte is refused after reading 33 bytes. The
 // library is given the same width and height limits, and its memory for
-// ancillary chunks (text, profiles, decompressed zTXt) is capped; going past
-// either cap is reported by the library as running out of memory.
+// ancillary chunks (text, profiles, decompressed zTXt) is capped, so a text
+// chunk that inflates to gigabytes fails as TooLarge after the cap.
 #include <spng.h>
 
 #include <memory>
@@ -38,7 +38,8 @@ using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
 Failure libraryFailure(int error) {
     switch (error) {
-    case SPNG_EMEM: return fail(FailureKind::OutOfMemory, "png: out of memory or past the chunk limits");
+    case SPNG_EMEM: return fail(FailureKind::OutOfMemory, "png: out of memory");
+    case SPNG_ECHUNK_LIMITS: return fail(FailureKind::TooLarge, "png: ancillary chunks past the memory limits");
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT: return fail(FailureKind::TooLarge, "png: larger than the pixel limit");
     case SPNG_IO_EOF:
@@ -58,10 +59,14 @@ DecodeResult decode(Bytes data) {
 
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(c, &ihdr)) return libraryFailure(error);
-    // A tRNS chunk makes one colour (or palette entries) transparent.
+    // A tRNS chunk makes one colour (or palette entries) transparent. Asking
+    // for it reads the chunks before the image data, so this is where a
+    // broken or oversized ancillary chunk fails the load.
     spng_trns trns{};
+    const int trnsError = spng_get_trns(c, &trns);
+    if (trnsError != 0 && trnsError != SPNG_ECHUNKAVAIL) return libraryFailure(trnsError);
     const bool hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
-                          ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(c, &trns) == 0;
+                          ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || trnsError == 0;
     const std::size_t channels = hasAlpha ? 4 : 3;
     const auto pixelBytes = checkedPixelBytes(ihdr.width, ihdr.height, static_cast<std::int64_t>(channels));
     if (!pixelBytes) return fail(FailureKind::TooLarge, "png: larger than the pixel limit");

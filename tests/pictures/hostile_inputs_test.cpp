@@ -19,12 +19,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "pictures/limits.h"
 #include "pictures/picture.h"
+#include "png_chunks.h"
 
 // ---- Counting operator new ---------------------------------------------------
 // Every block carries its size in a 16-byte prefix (which keeps malloc's
@@ -39,10 +41,16 @@ struct AllocationCounter {
 };
 AllocationCounter counter;
 
+// Failures are injected on the loading thread only. The HEVC decoder under
+// libheif decodes in worker threads of its own, where a failed allocation
+// ends the process by that library's design whatever the caller does.
+const std::thread::id loadingThread = std::this_thread::get_id();
+
 constexpr std::size_t kPrefix = 16;
 
 void* countedNew(std::size_t size) {
-    if (counter.failCountdown > 0 && --counter.failCountdown == 0) throw std::bad_alloc();
+    if (counter.failCountdown > 0 && std::this_thread::get_id() == loadingThread && --counter.failCountdown == 0)
+        throw std::bad_alloc();
     auto* block = static_cast<unsigned char*>(std::malloc(size + kPrefix));
     if (!block) throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(block) = size;
@@ -357,11 +365,13 @@ Data pcx8Table() {
     return t;
 }
 
-// JPEG: a 16 × 16 colour baseline file, patched where a row needs it.
-Data jpegFixture() {
-    std::ifstream in(TESS_TEST_DATA "/pictures/hostile/colour-16x16.jpg", std::ios::binary);
+Data fixture(const std::string& relative) {
+    std::ifstream in(TESS_TEST_DATA "/pictures/" + relative, std::ios::binary);
     return Data(std::istreambuf_iterator<char>(in), {});
 }
+
+// JPEG: a 16 × 16 colour baseline file, patched where a row needs it.
+Data jpegFixture() { return fixture("hostile/colour-16x16.jpg"); }
 
 // Offsets of the markers before the scan data: (marker, offset of its 0xFF).
 std::vector<std::pair<std::uint8_t, std::size_t>> jpegMarkers(const Data& d) {
@@ -418,6 +428,70 @@ Data progressiveJpegOfEmptyScans(std::uint16_t width, std::uint16_t height, int 
     for (int i = 0; i < scans; ++i) segment(0xDA, {1, 1, 0, 1, 63, 0});
     append(d, {0xFF, 0xD9});
     return d;
+}
+
+// PNG, WebP, HEIF: small files from their own writers (tests/data/pictures/),
+// patched where a row needs it.
+Data pngFixture() { return fixture("png/pillow-rgb.png"); }
+Data webpFixture() { return fixture("webp/cwebp-lossy.webp"); }
+Data heifFixture() { return fixture("heif/heifenc-160x120.heic"); }
+
+void setBig32(Data& d, std::size_t at, std::uint32_t v) { png_chunks::putBig32(d, at, v); }
+
+// The animated WebP fixture with its second frame repeated to `frames` frames.
+Data webpAnimation(int frames) {
+    const Data base = fixture("webp/pillow-animated.webp");
+    // VP8X (18 bytes from 12), ANIM (14 from 30), then ANMF chunks from 44.
+    const std::size_t first = 44;
+    const std::size_t firstSize = 8 + std::size_t{base[first + 4]} + (std::size_t{base[first + 5]} << 8);
+    const std::size_t second = first + firstSize + (firstSize & 1);
+    const std::size_t secondSize = 8 + std::size_t{base[second + 4]} + (std::size_t{base[second + 5]} << 8);
+    Data d(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(second));
+    for (int i = 1; i < frames; ++i)
+        d.insert(d.end(), base.begin() + static_cast<std::ptrdiff_t>(second),
+                 base.begin() + static_cast<std::ptrdiff_t>(second + secondSize + (secondSize & 1)));
+    set32(d, 4, static_cast<std::uint32_t>(d.size() - 8));
+    return d;
+}
+
+// HEIF with its image spatial extents (ispe) declaring another size.
+Data heifWithExtents(std::uint32_t width, std::uint32_t height) {
+    Data d = heifFixture();
+    const char tag[] = "ispe";
+    const auto at = static_cast<std::size_t>(std::search(d.begin(), d.end(), tag, tag + 4) - d.begin());
+    setBig32(d, at + 8, width);
+    setBig32(d, at + 12, height);
+    return d;
+}
+
+// JPEG with an EXIF APP1 segment carrying `tiff` put in after its start marker.
+Data jpegWithExif(const Data& tiff) {
+    const Data plain = jpegFixture();
+    Data d(plain.begin(), plain.begin() + 2);
+    const std::size_t length = tiff.size() + 8;
+    append(d, {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0});
+    append(d, tiff);
+    d.insert(d.end(), plain.begin() + 2, plain.end());
+    return d;
+}
+
+// Little-endian TIFF: header with IFD0 at `ifd`, whose `count` entries follow
+// as given, then the offset of the next IFD.
+Data tiffWith(std::uint32_t ifd, std::uint16_t count, const Data& entries, std::uint32_t next) {
+    Data d{'I', 'I', 42, 0};
+    add32(d, ifd);
+    add16(d, count);
+    append(d, entries);
+    add32(d, next);
+    return d;
+}
+Data orientationEntry(std::uint16_t type, std::uint32_t count, std::uint32_t valueOrOffset) {
+    Data e;
+    add16(e, 0x0112);
+    add16(e, type);
+    add32(e, count);
+    add32(e, valueOrOffset);
+    return e;
 }
 
 // ---- The table -----------------------------------------------------------------
@@ -586,6 +660,38 @@ std::vector<Row> hostileRows() {
     rows.push_back(giant("giant_pcx8", Pcx{.xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0xFFFF, .body = Data(200, 0xFF)}.build()));
     rows.push_back(giant("giant_pcx1", Pcx{.version = 3, .bits = 1, .xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0x2000,
                                            .body = Data(200, 0xFF)}.build()));
+    // 20000 × 20000 in 92 bytes: 1.2 GB of pixels refused from the header.
+    rows.push_back(giant("giant_png_20000", png_chunks::withSize(pngFixture(), 20000, 20000)));
+    rows.push_back(giant("giant_png_2p31", png_chunks::withSize(pngFixture(), 0x7FFFFFFF, 0x7FFFFFFF)));
+    // VP8X canvas of 2^24 × 2^24 over a 23 × 17 frame.
+    rows.push_back(giant("giant_webp_canvas", [] {
+        Data d = fixture("webp/pillow-exif6.webp");
+        for (const std::size_t at : {24u, 27u}) d[at] = d[at + 1] = d[at + 2] = 0xFF;
+        return d;
+    }()));
+    rows.push_back(giant("giant_heif_30000", heifWithExtents(30000, 30000)));
+    rows.push_back(giant("giant_heif_past_the_library_limit", heifWithExtents(0xFFFFFFFF, 0xFFFFFFFF)));
+
+    // PNG, WebP, HEIF: chunk lengths past the end, bombs, many frames.
+    add({"png_chunk_length_past_the_end", Outcome::Fails, [] { Data d = pngFixture(); setBig32(d, 33, 0x7FFFFFF0); return d; }()});
+    add({"png_ihdr_checksum_wrong", Outcome::Fails, [] { Data d = pngFixture(); d[29] ^= 0xFF; return d; }()});
+    // A zTXt chunk of 32 kB that inflates to 32 MB: stopped at the library's cap.
+    add({"png_ztxt_bomb", Outcome::Fails, fixture("hostile/ztxt-bomb-32mb.png")});
+    add({"webp_chunk_length_past_the_end", Outcome::Fails, [] { Data d = webpFixture(); d[17] = 0x40; return d; }()});
+    add({"webp_riff_length_past_the_end", Outcome::Fails, [] { Data d = webpFixture(); set32(d, 4, 0x7FFFFFF0); return d; }()});
+    add({"webp_20000_frames", Outcome::Loads, webpAnimation(20000), sized(PictureKind::Webp, 23, 17)});
+    add({"heif_ispe_0_x_0", Outcome::Fails, heifWithExtents(0, 0)});
+
+    // EXIF in a JPEG: hostile offsets and counts all read as upright; the
+    // picture loads at its stored size (the fixture is square, so upright
+    // or not shows in the pixels only, which the EXIF tests check).
+    const auto upright = sized(PictureKind::Jpeg, 16, 16);
+    add({"exif_ifd0_offset_outside_the_segment", Outcome::Loads, jpegWithExif(tiffWith(0xFFFFFF00u, 1, orientationEntry(3, 1, 6), 0)), upright});
+    add({"exif_65535_entries_in_a_short_segment", Outcome::Loads, jpegWithExif(tiffWith(8, 0xFFFF, orientationEntry(3, 1, 6), 0)), upright});
+    add({"exif_circular_ifd_chain", Outcome::Loads, jpegWithExif(tiffWith(8, 1, orientationEntry(3, 1, 6), 8)), upright});
+    add({"exif_count_of_millions", Outcome::Loads, jpegWithExif(tiffWith(8, 1, orientationEntry(3, 5'000'000, 6), 0)), upright});
+    add({"exif_value_offset_outside_the_segment", Outcome::Loads, jpegWithExif(tiffWith(8, 1, orientationEntry(4, 1, 0xFFFFFFF0u), 0)), upright});
+    add({"exif_header_only", Outcome::Loads, jpegWithExif({'M', 'M', 0, 42}), upright});
     return rows;
 }
 
@@ -629,6 +735,17 @@ std::vector<Row> truncationRows() {
     const std::size_t scan = jpegMarkerAt(jpeg, 0xDA) + 14;
     rows.push_back({"jpeg_cut_in_scan_data", Outcome::Loads, prefix(jpeg, scan + 40), sized(PictureKind::Jpeg, 16, 16)});
     rows.push_back({"jpeg_cut_before_end_marker", Outcome::Loads, prefix(jpeg, jpeg.size() - 2), sized(PictureKind::Jpeg, 16, 16)});
+    // PNG (92 bytes): signature, IHDR, IDAT, IEND. Everything up to the
+    // end of the image data is needed.
+    const Data png = pngFixture();
+    cuts("png", png, {8, 12, 20, 32, 33, 40, 50, 60, 70}, {80, 84});
+    // WebP (122 bytes, one VP8 chunk) and an animation cut in its frames.
+    const Data webp = webpFixture();
+    cuts("webp", webp, {12, 16, 20, 30, 60, 100, 121});
+    cuts("webp_animated", webpAnimation(3), {30, 44, 60, 150}, {250, 300});
+    // HEIF: in the boxes before the image data, then inside them.
+    const Data heif = heifFixture();
+    cuts("heif", heif, {12, 24, 100, 300, heif.size() - 1000, heif.size() - 1});
     return rows;
 }
 
@@ -707,6 +824,12 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
         {"icon", icon(IconImage{.bits = 4})},
         {"pcx8", Pcx{}.build()},
         {"pcx1", Pcx{.version = 3, .bits = 1, .xmax = 15, .bytesPerLine = 2}.build()},
+        {"jpeg-exif6", jpegWithExif(tiffWith(8, 1, orientationEntry(3, 1, 6), 0))},
+        {"png", fixture("png/pillow-palette-trns.png")},
+        {"png-exif6", fixture("png/pillow-exif6.png")},
+        {"webp", fixture("webp/pillow-lossy-alpha.webp")},
+        {"webp-animated", fixture("webp/pillow-animated.webp")},
+        {"heif", fixture("heif/heifenc-alpha.heic")},
     };
     for (const auto& sample : files) {
         const std::string& name = sample.first;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drawn_pixels.h"
+#include "png_chunks.h"
 #include "pictures/decoders.h"
 
 namespace pictures {
@@ -49,26 +50,8 @@ TEST(PngDecoder, DecodesWhatItsWritersReadBack) {
     }
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBig32(ByteVector& d, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) d.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-// The fixture with its IHDR width and height replaced and the CRC made right.
-ByteVector withSize(ByteVector png, std::uint32_t width, std::uint32_t height) {
-    putBig32(png, 16, width);
-    putBig32(png, 20, height);
-    putBig32(png, 29, crc32(png.data() + 12, 17));  // over "IHDR" and its 13 bytes
-    return png;
-}
+using png_chunks::putBig32;
+using png_chunks::withSize;
 
 TEST(PngDecoder, Rejects) {
     const ByteVector good = readFixture("pictures/png/pillow-rgb.png");
