@@ -23,12 +23,12 @@ DecodeResult decodeJpeg(PictureSource& source, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeGif(Bytes data) noexcept;
 DecodeResult decodeIcon(Bytes data) noexcept;  // icons and cursors
 DecodeResult decodePcx(Bytes data) noexcept;   // Pcx8 and Pcx1
-DecodeResult decodePng(Bytes data) noexcept;
+DecodeResult decodePng(Bytes data, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeWebp(Bytes data, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeHeif(Bytes data, DrawSizeHint hint = {}) noexcept;  // HEIF, HEIC, AVIF
 
 // Detects and decodes in one step; what loadPicture uses before registering.
-// The hint reaches the JPEG, WebP and HEIF decoders.
+// The hint reaches the JPEG, PNG, WebP and HEIF decoders.
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint = {}) noexcept;
 
 // The same for a file: the first twelve bytes are read to detect the format, the

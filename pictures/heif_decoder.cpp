@@ -9,7 +9,9 @@
 // that still keeps at least twice the drawn size both ways and shows the same
 // picture (its sides in the primary image's proportions): phones store one of
 // a few hundred pixels beside each photo, and decoding it instead of a
-// 12-megapixel grid of tiles is what makes a HEIC photo cheap to draw.
+// 12-megapixel grid of tiles is what makes a HEIC photo cheap to draw. What
+// is decoded is then shrunk by block averaging (block_average.h) to the
+// smallest whole fraction that still keeps twice the drawn size.
 //
 // Hostile files: the library parses the container with its own limits (at
 // most kMaxHeifSide pixels a side, and its internal caps on boxes, items and
@@ -25,6 +27,7 @@
 #include <new>
 #include <vector>
 
+#include "block_average.h"
 #include "decoders.h"
 #include "limits.h"
 
@@ -139,15 +142,24 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
         stride < 0 || static_cast<std::size_t>(stride) < static_cast<std::size_t>(width) * channels)
         return fail(FailureKind::Unsupported, "heif: decoded to an unexpected layout");
 
+    const std::size_t factor = reductionFactor(width, height, hint);
+    const std::size_t outWidth = reducedLength(static_cast<std::size_t>(width), factor);
+    const std::size_t outHeight = reducedLength(static_cast<std::size_t>(height), factor);
+
     Picture picture;
     picture.kind = PictureKind::Heif;
     picture.hasAlpha = hasAlpha;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(*pixelBytes);
-    const std::size_t row = static_cast<std::size_t>(width) * channels;
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
-        std::memcpy(picture.pixels.data() + y * row, plane + y * static_cast<std::size_t>(stride), row);
+    picture.width = static_cast<std::int32_t>(outWidth);
+    picture.height = static_cast<std::int32_t>(outHeight);
+    picture.pixels.resize(outWidth * outHeight * channels);
+    const auto planeStride = static_cast<std::size_t>(stride);
+    if (factor > 1) {
+        averageBlocks(plane, planeStride, static_cast<std::size_t>(width), static_cast<std::size_t>(height), channels, factor,
+                      picture.pixels.data());
+    } else {
+        const std::size_t row = outWidth * channels;
+        for (std::size_t y = 0; y < outHeight; ++y) std::memcpy(picture.pixels.data() + y * row, plane + y * planeStride, row);
+    }
     return picture;
 }
 

@@ -173,7 +173,7 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
         case PictureKind::Gif: return decodeGif(data);
         case PictureKind::Pcx8:
         case PictureKind::Pcx1: return decodePcx(data);
-        case PictureKind::Png: return decodePng(data);
+        case PictureKind::Png: return decodePng(data, hint);
         case PictureKind::Webp: return decodeWebp(data, hint);
         case PictureKind::Heif: return decodeHeif(data, hint);
     }

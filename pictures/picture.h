@@ -59,8 +59,10 @@ struct Picture {
 // to 7/8) that still keeps at least twice this size in both directions, so a
 // picture drawn at this size is still an average of source pixels; a still
 // WebP is decoded by its library's averaging rescaler to the largest whole
-// fraction that does the same, and a HEIF file that carries a thumbnail at
-// least twice this size (in the picture's proportions) yields the thumbnail.
+// fraction that does the same, a PNG or HEIF picture is shrunk to that
+// fraction by averaging blocks of pixels after decoding, and a HEIF file that
+// carries a thumbnail at least twice this size (in the picture's proportions)
+// yields the thumbnail instead.
 // Such a Picture has the reduced size and is meant to be drawn only at the
 // hinted size. Other kinds ignore the hint. 0 × 0, the default, asks for the
 // natural size.

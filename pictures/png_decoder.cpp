@@ -4,6 +4,10 @@
 // as RGB. Gamma, colour profiles and text chunks play no part: the pixels
 // are the stored values, as most viewers show them.
 //
+// A picture drawn small is shrunk by block averaging after decoding (PNG
+// has no reduced decoding), to the smallest whole fraction that still keeps
+// twice the drawn size (block_average.h).
+//
 // An eXIf chunk before the image data turns the picture upright
 // (exif_orientation.h); one after the image data is not looked at, since a
 // reader that has already drawn the rows cannot know of it either.
@@ -18,7 +22,10 @@
 
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
+#include "block_average.h"
 #include "decoders.h"
 #include "exif_orientation.h"
 #include "limits.h"
@@ -48,7 +55,7 @@ Failure libraryFailure(int error) {
     }
 }
 
-DecodeResult decode(Bytes data) {
+DecodeResult decode(Bytes data, DrawSizeHint hint) {
     Context ctx(spng_ctx_new(0));
     if (!ctx) return fail(FailureKind::OutOfMemory, "png: out of memory");
     spng_ctx* c = ctx.get();
@@ -87,20 +94,30 @@ DecodeResult decode(Bytes data) {
     picture.pixels.resize(*pixelBytes);
     if (const int error = spng_decode_image(c, picture.pixels.data(), picture.pixels.size(), format, SPNG_DECODE_TRNS))
         return libraryFailure(error);
-    ctx.reset();  // the library's buffers go before the picture is turned
+    ctx.reset();  // the library's buffers go before the picture is shrunk or turned
 
-    orientPixels(picture.pixels, orientation, ihdr.width, ihdr.height, channels);
+    std::size_t width = ihdr.width, height = ihdr.height;
+    if (swapsSides(orientation)) std::swap(hint.width, hint.height);
+    if (const std::size_t factor = reductionFactor(ihdr.width, ihdr.height, hint); factor > 1) {
+        width = reducedLength(ihdr.width, factor);
+        height = reducedLength(ihdr.height, factor);
+        std::vector<std::uint8_t> reduced(width * height * channels);
+        averageBlocks(picture.pixels.data(), std::size_t{ihdr.width} * channels, ihdr.width, ihdr.height, channels, factor,
+                      reduced.data());
+        picture.pixels.swap(reduced);
+    }
+    orientPixels(picture.pixels, orientation, width, height, channels);
     const bool swapped = swapsSides(orientation);
-    picture.width = static_cast<std::int32_t>(swapped ? ihdr.height : ihdr.width);
-    picture.height = static_cast<std::int32_t>(swapped ? ihdr.width : ihdr.height);
+    picture.width = static_cast<std::int32_t>(swapped ? height : width);
+    picture.height = static_cast<std::int32_t>(swapped ? width : height);
     return picture;
 }
 
 }  // namespace
 
-DecodeResult decodePng(Bytes data) noexcept {
+DecodeResult decodePng(Bytes data, DrawSizeHint hint) noexcept {
     try {
-        return decode(data);
+        return decode(data, hint);
     } catch (const std::bad_alloc&) {
         return fail(FailureKind::OutOfMemory, "png: out of memory");
     }

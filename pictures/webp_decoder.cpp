@@ -7,7 +7,8 @@
 //
 // A still picture drawn small is decoded at a reduced size by the library's
 // rescaler, which averages the source pixels, down to the largest whole
-// fraction of the picture that still keeps at least twice the drawn size.
+// fraction of the picture that still keeps at least twice the drawn size
+// (reductionFactor, block_average.h).
 //
 // Hostile files: the container is parsed by libwebpdemux, which checks every
 // chunk against the data and every frame against the canvas; the canvas and
@@ -22,6 +23,7 @@
 #include <memory>
 #include <new>
 
+#include "block_average.h"
 #include "decoders.h"
 #include "exif_orientation.h"
 #include "limits.h"
@@ -50,15 +52,6 @@ Orientation exifOrientationOf(const WebPDemuxer* demux) noexcept {
         orientation = readExifOrientation({chunk.chunk.bytes, chunk.chunk.size});
     WebPDemuxReleaseChunkIterator(&chunk);
     return orientation;
-}
-
-// The largest whole divisor of the picture that keeps at least twice the
-// hinted size both ways (hint already in the stored picture's directions).
-int reductionFor(int width, int height, DrawSizeHint hint) noexcept {
-    if (hint.width <= 0 || hint.height <= 0) return 1;
-    const std::int64_t byWidth = width / (2 * std::int64_t{hint.width});
-    const std::int64_t byHeight = height / (2 * std::int64_t{hint.height});
-    return static_cast<int>(std::max<std::int64_t>(1, std::min(byWidth, byHeight)));
 }
 
 Failure libraryFailure(VP8StatusCode status) {
@@ -113,9 +106,9 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     // Only a still picture is reduced; an animation's first frame keeps its
     // place on the full canvas.
     if (swapsSides(orientation)) std::swap(hint.width, hint.height);
-    const int reduction = coversCanvas ? reductionFor(it.width, it.height, hint) : 1;
-    const auto width = static_cast<int>(canvasWidth / reduction);
-    const auto height = static_cast<int>(canvasHeight / reduction);
+    const std::size_t reduction = coversCanvas ? reductionFactor(it.width, it.height, hint) : 1;
+    const auto width = static_cast<int>(canvasWidth / static_cast<std::int64_t>(reduction));
+    const auto height = static_cast<int>(canvasHeight / static_cast<std::int64_t>(reduction));
     const auto pixelBytes = checkedPixelBytes(width, height, static_cast<std::int64_t>(channels));
     if (!pixelBytes) return fail(FailureKind::TooLarge, "webp: larger than the pixel limit");
 

@@ -48,23 +48,25 @@ TEST(HeifDecoder, DecodesWhatItsWritersReadBack) {
     }
 }
 
-// heifenc-thumb40.heic: 160 × 120 with a 40 × 30 thumbnail.
+// heifenc-thumb40.heic: 160 × 120 with a 40 × 30 thumbnail. Whichever is
+// decoded is then shrunk by the largest whole factor that keeps twice the hint.
 TEST(HeifDecoder, ThumbnailServesASmallDrawing) {
     const ByteVector file = readFixture("pictures/heif/heifenc-thumb40.heic");
     const struct {
+        const char* name;
         DrawSizeHint hint;
         int width, height;
     } rows[] = {
-        {{}, 160, 120},
-        {{15, 15}, 40, 30},   // 30 is twice 15
-        {{16, 15}, 160, 120}, // 30 is less than twice 16
-        {{60, 65}, 160, 120}, // the card's photo area
+        {"no hint", {}, 160, 120},
+        {"the thumbnail keeps twice 12 x 12", {12, 12}, 40, 30},  // the full picture would give 32 x 24
+        {"twice 25 x 15 needs the full picture, a third of it", {25, 15}, 54, 40},
+        {"the card's photo area: the full picture", {60, 65}, 160, 120},
     };
     for (const auto& row : rows) {
         const auto result = decodeHeif(file, row.hint);
         const Picture& p = picture(result);
-        EXPECT_EQ(p.width, row.width) << row.hint.width << " x " << row.hint.height;
-        EXPECT_EQ(p.height, row.height) << row.hint.width << " x " << row.hint.height;
+        EXPECT_EQ(p.width, row.width) << row.name;
+        EXPECT_EQ(p.height, row.height) << row.name;
     }
 }
 
