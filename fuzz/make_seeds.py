@@ -2,11 +2,10 @@
 """Writes the fuzzers' seed corpus: small valid and broken pictures of every
 kind the loader recognises, a few KB each. BMP, icon and odd GIF/PCX files are
 built byte by byte; JPEG, PNG, WebP and the ordinary GIF and PCX files come
-from Pillow, HEIF and AVIF files from heif-enc.
+from Pillow, HEIF and AVIF files from heif-enc (when it is installed).
+The same files come out on every run. fuzz/run_fuzzers.sh calls it:
 
-    /usr/bin/python3 fuzz/make_seeds.py fuzz/corpus [real-world picture folder]
-
-The optional folder adds a handful of small real-world files by name."""
+    /usr/bin/python3 fuzz/make_seeds.py SEED_FOLDER"""
 import io
 import os
 import shutil
@@ -18,7 +17,7 @@ import tempfile
 from PIL import Image
 
 OUT = sys.argv[1]
-REAL = sys.argv[2] if len(sys.argv) > 2 else None
+os.makedirs(OUT, exist_ok=True)
 
 
 def put(name, data):
@@ -297,19 +296,3 @@ with tempfile.TemporaryDirectory() as scratch:
         except (OSError, subprocess.CalledProcessError):
             continue
         shutil.copy(target, os.path.join(OUT, name))
-
-# ---- Real-world files ----------------------------------------------------------
-if REAL:
-    for rel in [
-        "ico/gfxprim-ico-valid-png_8x8.ico",
-        "ico/imagers-regression-ico-crash-981fee302fe0fc543ee48292cc3d6ace7e97e633.ico",
-        "ico/imagers-regression-ico-oom-ff076e7064c13ec1f8e2c5bbbfb7a77a08db2361.ico",
-        "jpeg/imagers-regression-jpg-oss-fuzz-36829.jpeg",
-        "jpeg/gfxprim-jpeg-exif-cs-adobe_gamma22_ii.jpg",
-        "gif/imagers-images-gif-anim-oob.gif",
-        "gif/gdkpixbuf-test-images-fail-invalid.4.gif",
-        "pcx/pillow-pcx_overrun.bin",
-        "pcx/pillow-ossfuzz-4836216264589312.pcx",
-        "bmp/bmpsuite-b-badrle4.bmp",
-    ]:
-        shutil.copy(os.path.join(REAL, rel), os.path.join(OUT, "real-" + os.path.basename(rel)))

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs each picture-loading fuzz target on the seed corpus (fuzz/corpus) and
-# on every kept finding (tests/data/pictures/crashes), then mutates from there.
+# Runs each picture-loading fuzz target on the seed corpus, then mutates from
+# there. The seeds are the pictures fuzz/make_seeds.py writes (into
+# BUILD_DIR/fuzz-seeds), every kept finding (tests/data/pictures/crashes) and,
+# when the shared test data sit beside the project, the real-world pictures
+# in ../shared/testdata/pictures and ../shared/testdata/corpus2.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR [RUNS] [SECONDS]
 #
@@ -26,8 +29,14 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp"
 
-seeds=("$root/fuzz/corpus")
-[ -d "$root/tests/data/pictures/crashes" ] && seeds+=("$root/tests/data/pictures/crashes")
+generated="$build/fuzz-seeds"
+rm -rf "$generated"
+/usr/bin/python3 "$root/fuzz/make_seeds.py" "$generated"
+seeds=("$generated")
+for folder in "$root/tests/data/pictures/crashes" "$root/../shared/testdata/pictures" "$root/../shared/testdata/corpus2"; do
+  [ -d "$folder" ] && seeds+=("$(cd "$folder" && pwd)")
+done
+echo "== seeds: ${seeds[*]}"
 
 status=0
 for target in load_bytes_fuzzer load_path_fuzzer; do

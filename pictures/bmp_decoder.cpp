@@ -7,19 +7,30 @@
 //   - the 12-byte OS/2 header and any header shorter than 40 bytes, whose
 //     fields do not sit where the 40-byte form puts them;
 //   - a zero width or height, which leaves nothing to draw.
-// The data are pulled through a ChunkReader in 4096-byte chunks, so a BMP on
-// disk is decoded row by row without being held whole in memory.
 #include <algorithm>
 #include <array>
 #include <new>
-#include <vector>
 
+#include "byte_cursor.h"
 #include "decoders.h"
 #include "limits.h"
-#include "picture_source.h"
 
 namespace pictures {
 namespace {
+
+// Every way a BMP can fail.
+constexpr FailureCode kHeadersCut{FailureKind::Truncated, "bmp: shorter than the 54 header bytes"};
+constexpr FailureCode kNoSignature{FailureKind::Malformed, "bmp: no BM signature"};
+constexpr FailureCode kShortInfoHeader{FailureKind::Unsupported, "bmp: information header shorter than 40 bytes"};
+constexpr FailureCode kCompressed{FailureKind::Unsupported, "bmp: compressed BMP"};
+constexpr FailureCode kBitsPerPixel{FailureKind::Unsupported, "bmp: bits per pixel not 1, 4, 8, 24 or 32"};
+constexpr FailureCode kZeroSide{FailureKind::Malformed, "bmp: zero width or height"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "bmp: picture larger than the pixel limit"};
+constexpr FailureCode kTablePastOffset{FailureKind::Malformed,
+                                       "bmp: headers and colour table run past the pixel-data offset"};
+constexpr FailureCode kOffsetPastEnd{FailureKind::Truncated, "bmp: pixel-data offset past the end of the data"};
+constexpr FailureCode kPixelsCut{FailureKind::Truncated, "bmp: pixel data cut short"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "bmp: out of memory"};
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
@@ -38,12 +49,15 @@ struct BmpHeader {
     std::uint32_t coloursUsed = 0;
 };
 
-std::uint16_t u16(const std::array<std::uint8_t, kHeadersSize>& b, std::size_t at) noexcept {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+std::uint16_t u16(Bytes b, std::size_t at) noexcept {
+    std::uint16_t value = 0;
+    ByteCursor(b, at).readU16(value);
+    return value;
 }
-std::uint32_t u32(const std::array<std::uint8_t, kHeadersSize>& b, std::size_t at) noexcept {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+std::uint32_t u32(Bytes b, std::size_t at) noexcept {
+    std::uint32_t value = 0;
+    ByteCursor(b, at).readU32(value);
+    return value;
 }
 // Absolute value of a stored 32-bit side, widened first so −2147483648 cannot overflow.
 std::int64_t side(std::uint32_t raw) noexcept {
@@ -55,10 +69,9 @@ bool isPaletted(std::uint16_t bitsPerPixel) noexcept {
     return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8;
 }
 
-std::optional<Failure> readHeader(ChunkReader& reader, BmpHeader& header) {
-    std::array<std::uint8_t, kHeadersSize> bytes{};
-    if (!reader.readExact(bytes)) return Failure{FailureKind::Truncated, "shorter than the 54 header bytes"};
-    if (bytes[0] != 0x42 || bytes[1] != 0x4D) return Failure{FailureKind::Malformed, "no BM signature"};
+std::optional<Failure> readHeader(Bytes bytes, BmpHeader& header) noexcept {
+    if (bytes.size() < kHeadersSize) return fail(kHeadersCut);
+    if (bytes[0] != 0x42 || bytes[1] != 0x4D) return fail(kNoSignature);
 
     // File header (14 bytes), then the information header (40 bytes).
     header.pixelOffset = u32(bytes, 10);
@@ -71,12 +84,11 @@ std::optional<Failure> readHeader(ChunkReader& reader, BmpHeader& header) {
     header.compression = u32(bytes, 30);
     header.coloursUsed = u32(bytes, 46);
 
-    if (header.infoHeaderSize < kInfoHeaderSize)
-        return Failure{FailureKind::Unsupported, "information header shorter than 40 bytes"};
-    if (header.compression != 0) return Failure{FailureKind::Unsupported, "compressed BMP"};
+    if (header.infoHeaderSize < kInfoHeaderSize) return fail(kShortInfoHeader);
+    if (header.compression != 0) return fail(kCompressed);
     if (!isPaletted(header.bitsPerPixel) && header.bitsPerPixel != 24 && header.bitsPerPixel != 32)
-        return Failure{FailureKind::Unsupported, "bits per pixel not 1, 4, 8, 24 or 32"};
-    if (header.width == 0 || header.height == 0) return Failure{FailureKind::Malformed, "zero width or height"};
+        return fail(kBitsPerPixel);
+    if (header.width == 0 || header.height == 0) return fail(kZeroSide);
     return std::nullopt;
 }
 
@@ -85,37 +97,27 @@ struct Palette {
     std::size_t count = 0;  // entries the file actually gives, at most 256 kept
 };
 
-// Reads the colour table that follows the information header and moves on to
-// the pixel data. The table starts right after the information header: byte
-// 54 for the 40-byte form, later for the longer forms, whose table would
-// otherwise be read from their own header fields.
-std::optional<Failure> readPaletteAndSeekPixels(ChunkReader& reader, const BmpHeader& header, Palette& palette) {
+// Reads the colour table that follows the information header. The table
+// starts right after the information header: byte 54 for the 40-byte form,
+// later for the longer forms, whose table would otherwise be read from their
+// own header fields. Headers and table must end by the pixel-data offset,
+// and the offset must lie within the data.
+std::optional<Failure> readPalette(Bytes data, const BmpHeader& header, Palette& palette) noexcept {
     std::uint64_t entries = 0;
     if (isPaletted(header.bitsPerPixel))
         entries = header.coloursUsed != 0 ? header.coloursUsed : (std::uint64_t{1} << header.bitsPerPixel);
 
     const std::uint64_t tableStart = kFileHeaderSize + std::uint64_t{header.infoHeaderSize};
     const std::uint64_t consumed = tableStart + entries * kPaletteEntrySize;  // < 2^35, no overflow
-    if (consumed > header.pixelOffset)
-        return Failure{FailureKind::Malformed, "headers and colour table run past the pixel-data offset"};
-    // Everything up to the pixel data must be present; refusing here spares
-    // reading a hostile table entry by entry to the end of the data.
-    if (header.pixelOffset - reader.position() > reader.remaining())
-        return Failure{FailureKind::Truncated, "pixel-data offset past the end of the data"};
-    if (!reader.skip(tableStart - reader.position())) return Failure{FailureKind::Truncated, "header cut short"};
+    if (consumed > header.pixelOffset) return fail(kTablePastOffset);
+    if (header.pixelOffset > data.size()) return fail(kOffsetPastEnd);
 
-    std::array<std::uint8_t, kPaletteEntrySize> entry{};
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        if (i >= kMaxPaletteEntries) {  // unreachable by any index: skip the rest
-            if (!reader.skip((entries - i) * kPaletteEntrySize))
-                return Failure{FailureKind::Truncated, "colour table cut short"};
-            break;
-        }
-        if (!reader.readExact(entry)) return Failure{FailureKind::Truncated, "colour table cut short"};
-        palette.colours[palette.count++] = Rgb{entry[2], entry[1], entry[0]};
-    }
-    if (!reader.skip(header.pixelOffset - reader.position()))
-        return Failure{FailureKind::Truncated, "pixel-data offset past the end of the data"};
+    // Entries beyond 256 are unreachable by any index and not read.
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(entries, kMaxPaletteEntries));
+    const std::uint8_t* entry = data.data() + tableStart;
+    for (std::size_t i = 0; i < kept; ++i, entry += kPaletteEntrySize)
+        palette.colours[i] = Rgb{entry[2], entry[1], entry[0]};
+    palette.count = kept;
     return std::nullopt;
 }
 
@@ -152,59 +154,49 @@ void convertRow(const std::uint8_t* row, std::uint8_t* out, const BmpHeader& hea
     }
 }
 
-DecodeResult decodeBmpFrom(PictureSource& source) {
-    ChunkReader reader(source);
+DecodeResult decode(Bytes data) {
     BmpHeader header;
-    if (auto failure = readHeader(reader, header)) return std::move(*failure);
+    if (auto failure = readHeader(data, header)) return std::move(*failure);
 
     const auto pixelBytes = checkedPixelBytes(header.width, header.height, 3);
-    if (!pixelBytes) return Failure{FailureKind::TooLarge, "picture larger than the pixel limit"};
+    if (!pixelBytes) return fail(kTooLarge);
 
     Palette palette;
-    if (auto failure = readPaletteAndSeekPixels(reader, header, palette)) return std::move(*failure);
+    if (auto failure = readPalette(data, header, palette)) return std::move(*failure);
 
     // Each row is padded to a multiple of 4 bytes counted from the pixel-data
-    // offset, where the reader now stands. The padding after the last row
-    // need not be there. Sides are at most kMaxDimension, so none of this
-    // overflows.
+    // offset. The padding after the last row need not be there. Sides are at
+    // most kMaxDimension, so none of this overflows.
     const auto width = static_cast<std::uint64_t>(header.width);
     const auto height = static_cast<std::uint64_t>(header.height);
     const std::uint64_t rowBytes = (width * header.bitsPerPixel + 7) / 8;
     const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    if ((height - 1) * stride + rowBytes > reader.remaining())
-        return Failure{FailureKind::Truncated, "pixel data cut short"};
+    if ((height - 1) * stride + rowBytes > data.size() - header.pixelOffset) return fail(kPixelsCut);
 
     Picture picture;
     picture.kind = PictureKind::Bmp;
     picture.width = static_cast<std::int32_t>(header.width);
     picture.height = static_cast<std::int32_t>(header.height);
     picture.pixels.resize(*pixelBytes);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
 
     const std::size_t outStride = static_cast<std::size_t>(width) * 3;
+    const std::uint8_t* pixelData = data.data() + header.pixelOffset;
     for (std::uint64_t i = 0; i < height; ++i) {
-        if (!reader.readExact(row)) return Failure{FailureKind::Truncated, "pixel data cut short"};
-        if (i + 1 < height && !reader.skip(stride - rowBytes))
-            return Failure{FailureKind::Truncated, "pixel data cut short"};
         const std::uint64_t y = header.topDown ? i : height - 1 - i;
-        convertRow(row.data(), picture.pixels.data() + static_cast<std::size_t>(y) * outStride, header, palette);
+        convertRow(pixelData + static_cast<std::size_t>(i * stride),
+                   picture.pixels.data() + static_cast<std::size_t>(y) * outStride, header, palette);
     }
     return picture;
 }
 
 }  // namespace
 
-DecodeResult decodeBmp(PictureSource& source) noexcept {
-    try {
-        return decodeBmpFrom(source);
-    } catch (...) {  // std::bad_alloc from the pixel or row buffer
-        return Failure{FailureKind::OutOfMemory, {}};
-    }
-}
-
 DecodeResult decodeBmp(Bytes data) noexcept {
-    MemorySource source(data);
-    return decodeBmp(source);
+    try {
+        return decode(data);
+    } catch (...) {  // std::bad_alloc from the pixel buffer
+        return fail(kOutOfMemory);
+    }
 }
 
 }  // namespace pictures

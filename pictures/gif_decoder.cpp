@@ -36,8 +36,28 @@
 namespace pictures {
 namespace {
 
-constexpr std::size_t kHeaderSize = 13;
+// Every way a GIF can fail.
+constexpr FailureCode kNoExtensionLabel{FailureKind::Truncated, "gif: extension label missing"};
+constexpr FailureCode kUnknownExtension{FailureKind::Malformed, "gif: unknown extension label"};
+constexpr FailureCode kExtensionCut{FailureKind::Truncated, "gif: extension runs past the end of the data"};
+constexpr FailureCode kDescriptorCut{FailureKind::Truncated, "gif: image descriptor cut short"};
+constexpr FailureCode kImageTooLarge{FailureKind::TooLarge, "gif: image too large"};
+constexpr FailureCode kLocalTableCut{FailureKind::Truncated, "gif: local colour table cut short"};
+constexpr FailureCode kNoImageData{FailureKind::Truncated, "gif: image data missing"};
+constexpr FailureCode kCodeSize{FailureKind::Unsupported, "gif: minimum code size outside 2..11"};
+constexpr FailureCode kBadFirstCode{FailureKind::Malformed, "gif: first code after a clear code is not a colour"};
+constexpr FailureCode kBadChain{FailureKind::Malformed, "gif: corrupt code chain"};
+constexpr FailureCode kTooShort{FailureKind::Truncated, "gif: 13 bytes or fewer"};
+constexpr FailureCode kBadSignature{FailureKind::Malformed, "gif: not a GIF87a or GIF89a signature"};
+constexpr FailureCode kEmptyScreen{FailureKind::Malformed, "gif: empty logical screen"};
+constexpr FailureCode kScreenTooLarge{FailureKind::TooLarge, "gif: logical screen too large"};
+constexpr FailureCode kGlobalTableCut{FailureKind::Truncated, "gif: global colour table does not fit"};
+constexpr FailureCode kEndBeforeImage{FailureKind::Truncated, "gif: data end before any image"};
+constexpr FailureCode kNoImage{FailureKind::Malformed, "gif: trailer before any image"};
+constexpr FailureCode kUnknownBlock{FailureKind::Malformed, "gif: unknown block"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "gif: out of memory"};
 
+constexpr std::size_t kHeaderSize = 13;
 
 // The index stored for literals that do not fit 8 bits: one that shows black.
 std::uint8_t wideLiteralIndex(std::size_t tableEntries, const std::array<Rgb, 256>& palette) noexcept {
@@ -71,7 +91,7 @@ bool skipSubBlocks(ByteCursor& cursor) noexcept {
 // labels of GIF89a are known; any other label fails the load.
 std::optional<Failure> skipExtension(ByteCursor& cursor) noexcept {
     std::uint8_t label = 0;
-    if (!cursor.readU8(label)) return fail(FailureKind::Truncated, "gif: extension label missing");
+    if (!cursor.readU8(label)) return fail(kNoExtensionLabel);
     bool ok = false;
     switch (label) {
     case 0xF9:  // graphic control: size, flags, delay (2), transparent index, terminator
@@ -87,9 +107,9 @@ std::optional<Failure> skipExtension(ByteCursor& cursor) noexcept {
         ok = cursor.skip(12) && skipSubBlocks(cursor);
         break;
     default:
-        return fail(FailureKind::Malformed, "gif: unknown extension label");
+        return fail(kUnknownExtension);
     }
-    if (!ok) return fail(FailureKind::Truncated, "gif: extension runs past the end of the data");
+    if (!ok) return fail(kExtensionCut);
     return std::nullopt;
 }
 
@@ -130,32 +150,30 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture, std::size_t 
     std::uint8_t flags = 0;
     if (!cursor.readU16(left) || !cursor.readU16(top) || !cursor.readU16(width) || !cursor.readU16(height) ||
         !cursor.readU8(flags))
-        return fail(FailureKind::Truncated, "gif: image descriptor cut short");
+        return fail(kDescriptorCut);
     if (width == 0 || height == 0) {
         picture.palette = {};
         return std::move(picture);
     }
     const auto bytes = checkedPixelBytes(width, height, 1);
-    if (!bytes) return fail(FailureKind::TooLarge, "gif: image too large");
+    if (!bytes) return fail(kImageTooLarge);
     if ((flags & 0x80) != 0) {
-        if (!readColourTable(cursor, flags & 7u, picture.palette))
-            return fail(FailureKind::Truncated, "gif: local colour table cut short");
+        if (!readColourTable(cursor, flags & 7u, picture.palette)) return fail(kLocalTableCut);
         tableEntries = std::size_t{1} << ((flags & 7u) + 1);
     }
 
     std::uint8_t minimumCodeSize = 0;
-    if (!cursor.readU8(minimumCodeSize)) return fail(FailureKind::Truncated, "gif: image data missing");
+    if (!cursor.readU8(minimumCodeSize)) return fail(kNoImageData);
     if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
-        return fail(FailureKind::Unsupported, "gif: minimum code size outside 2..11");
+        return fail(kCodeSize);
 
     std::span<const std::uint8_t> rest;
     cursor.take(cursor.remaining(), rest);
     picture.pixels.assign(*bytes, 0);
     const GifLzwResult lzw =
         decodeGifLzw(rest, minimumCodeSize, picture.pixels, wideLiteralIndex(tableEntries, picture.palette));
-    if (lzw.status == GifLzwStatus::BadFirstCode)
-        return fail(FailureKind::Malformed, "gif: first code after a clear code is not a colour");
-    if (lzw.status == GifLzwStatus::BadChain) return fail(FailureKind::Malformed, "gif: corrupt code chain");
+    if (lzw.status == GifLzwStatus::BadFirstCode) return fail(kBadFirstCode);
+    if (lzw.status == GifLzwStatus::BadChain) return fail(kBadChain);
 
     picture.imageWidth = width;
     picture.imageHeight = height;
@@ -165,11 +183,11 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture, std::size_t 
 
 DecodeResult decode(Bytes data) {
     // GIF89a sections 17 and 18: signature, logical screen descriptor.
-    if (data.size() <= kHeaderSize) return fail(FailureKind::Truncated, "gif: 13 bytes or fewer");
+    if (data.size() <= kHeaderSize) return fail(kTooShort);
     static constexpr std::array<std::uint8_t, 4> kSignature{'G', 'I', 'F', '8'};
     if (!std::equal(kSignature.begin(), kSignature.end(), data.begin()) || (data[4] != '7' && data[4] != '9') ||
         data[5] != 'a')
-        return fail(FailureKind::Malformed, "gif: not a GIF87a or GIF89a signature");
+        return fail(kBadSignature);
 
     ByteCursor cursor(data, 6);
     std::uint16_t screenWidth = 0, screenHeight = 0;
@@ -178,9 +196,9 @@ DecodeResult decode(Bytes data) {
     cursor.readU16(screenHeight);
     cursor.readU8(flags);
     cursor.skip(2);  // background index and aspect ratio: not used
-    if (screenWidth == 0 || screenHeight == 0) return fail(FailureKind::Malformed, "gif: empty logical screen");
+    if (screenWidth == 0 || screenHeight == 0) return fail(kEmptyScreen);
     if (!checkedPixelBytes(screenWidth, screenHeight, 4))
-        return fail(FailureKind::TooLarge, "gif: logical screen too large");
+        return fail(kScreenTooLarge);
 
     Picture picture;
     picture.kind = PictureKind::Gif;
@@ -191,14 +209,14 @@ DecodeResult decode(Bytes data) {
         // The global table must leave at least one byte after it.
         const std::size_t entries = std::size_t{1} << ((flags & 7u) + 1);
         if (kHeaderSize + 3 * entries >= data.size())
-            return fail(FailureKind::Truncated, "gif: global colour table does not fit");
+            return fail(kGlobalTableCut);
         readColourTable(cursor, flags & 7u, picture.palette);
         tableEntries = entries;
     }
 
     for (;;) {
         std::uint8_t block = 0;
-        if (!cursor.readU8(block)) return fail(FailureKind::Truncated, "gif: data end before any image");
+        if (!cursor.readU8(block)) return fail(kEndBeforeImage);
         switch (block) {
         case 0x21:
             if (auto failure = skipExtension(cursor)) return std::move(*failure);
@@ -208,9 +226,9 @@ DecodeResult decode(Bytes data) {
         case 0x00:
             break;
         case 0x3B:
-            return fail(FailureKind::Malformed, "gif: trailer before any image");
+            return fail(kNoImage);
         default:
-            return fail(FailureKind::Malformed, "gif: unknown block");
+            return fail(kUnknownBlock);
         }
     }
 }
@@ -221,7 +239,7 @@ DecodeResult decodeGif(Bytes data) noexcept {
     try {
         return decode(data);
     } catch (const std::bad_alloc&) {
-        return Failure{FailureKind::OutOfMemory, "gif: out of memory"};
+        return fail(kOutOfMemory);
     }
 }
 

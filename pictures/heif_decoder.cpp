@@ -34,6 +34,15 @@
 namespace pictures {
 namespace {
 
+// Every way a HEIF file can fail.
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "heif: out of memory"};
+constexpr FailureCode kUnsupported{FailureKind::Unsupported, "heif: not supported by the library"};
+constexpr FailureCode kLibraryLimits{FailureKind::TooLarge, "heif: past the library's limits"};
+constexpr FailureCode kDataEnd{FailureKind::Truncated, "heif: data end early"};
+constexpr FailureCode kRejected{FailureKind::Malformed, "heif: rejected by the HEIF library"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "heif: larger than the pixel limit"};
+constexpr FailureCode kLayout{FailureKind::Unsupported, "heif: decoded to an unexpected layout"};
+
 // The longest side the library may accept while parsing: its own default,
 // stated here so that the limit does not depend on the library's version.
 constexpr int kMaxHeifSide = 32768;
@@ -52,16 +61,16 @@ struct OptionsDeleter {
 };
 using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
-Failure libraryFailure(const heif_error& error) {
-    if (error.subcode == heif_suberror_Security_limit_exceeded) return fail(FailureKind::TooLarge, "heif: past the library's limits");
+Failure libraryFailure(const heif_error& error) noexcept {
+    if (error.subcode == heif_suberror_Security_limit_exceeded) return fail(kLibraryLimits);
     switch (error.code) {
-    case heif_error_Memory_allocation_error: return fail(FailureKind::OutOfMemory, "heif: out of memory");
+    case heif_error_Memory_allocation_error: return fail(kOutOfMemory);
     case heif_error_Unsupported_filetype:
-    case heif_error_Unsupported_feature: return fail(FailureKind::Unsupported, "heif: not supported by the library");
+    case heif_error_Unsupported_feature: return fail(kUnsupported);
     default: break;
     }
-    if (error.subcode == heif_suberror_End_of_data) return fail(FailureKind::Truncated, "heif: data end early");
-    return fail(FailureKind::Malformed, "heif: rejected by the HEIF library");
+    if (error.subcode == heif_suberror_End_of_data) return fail(kDataEnd);
+    return fail(kRejected);
 }
 
 void initialiseOnce() noexcept {
@@ -103,7 +112,7 @@ Handle thumbnailFor(heif_image_handle* primary, DrawSizeHint hint) {
 DecodeResult decode(Bytes data, DrawSizeHint hint) {
     initialiseOnce();
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-    if (!context) return fail(FailureKind::OutOfMemory, "heif: out of memory");
+    if (!context) return fail(kOutOfMemory);
     heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide);
     heif_context_set_max_decoding_threads(context.get(), 0);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), data.data(), data.size(), nullptr);
@@ -119,17 +128,17 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     const std::size_t channels = hasAlpha ? 4 : 3;
     if (!checkedPixelBytes(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                            static_cast<std::int64_t>(channels)))
-        return fail(FailureKind::TooLarge, "heif: larger than the pixel limit");
+        return fail(kTooLarge);
 
     const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-    if (!options) return fail(FailureKind::OutOfMemory, "heif: out of memory");
+    if (!options) return fail(kOutOfMemory);
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                               hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     const std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
     if (error.code != heif_error_Ok) return libraryFailure(error);
-    if (!image) return fail(FailureKind::Malformed, "heif: rejected by the HEIF library");
+    if (!image) return fail(kRejected);
 
     // The decoded size is the one to use: cropping shrinks the picture, and
     // the library reports some turned pictures' sides before the turn.
@@ -140,7 +149,7 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     const auto pixelBytes = checkedPixelBytes(width, height, static_cast<std::int64_t>(channels));
     if (!plane || !pixelBytes || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
         stride < 0 || static_cast<std::size_t>(stride) < static_cast<std::size_t>(width) * channels)
-        return fail(FailureKind::Unsupported, "heif: decoded to an unexpected layout");
+        return fail(kLayout);
 
     const std::size_t factor = reductionFactor(width, height, hint);
     const std::size_t outWidth = reducedLength(static_cast<std::size_t>(width), factor);
@@ -169,7 +178,7 @@ DecodeResult decodeHeif(Bytes data, DrawSizeHint hint) noexcept {
     try {
         return decode(data, hint);
     } catch (...) {  // std::bad_alloc, from this file or from inside the library
-        return fail(FailureKind::OutOfMemory, "heif: out of memory");
+        return fail(kOutOfMemory);
     }
 }
 

@@ -28,10 +28,27 @@
 namespace pictures {
 namespace {
 
+// Every way an icon or cursor can fail.
+constexpr FailureCode kPng{FailureKind::Unsupported, "icon: PNG-compressed image"};
+constexpr FailureCode kBitmapHeaderCut{FailureKind::Truncated, "icon: bitmap header cut short"};
+constexpr FailureCode kBitmapHeaderSize{FailureKind::Malformed, "icon: bitmap header size below 40 or past the image"};
+constexpr FailureCode kCompressed{FailureKind::Unsupported, "icon: compressed bitmap"};
+constexpr FailureCode kBitsPerPixel{FailureKind::Unsupported, "icon: bits per pixel not 1, 4, 8, 24 or 32"};
+constexpr FailureCode kNoPixels{FailureKind::Malformed, "icon: width or height not positive"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "icon: image too large"};
+constexpr FailureCode kTableTooLong{FailureKind::Malformed, "icon: colour table larger than 256 entries"};
+constexpr FailureCode kTableCut{FailureKind::Truncated, "icon: colour table cut short"};
+constexpr FailureCode kColoursCut{FailureKind::Truncated, "icon: colour rows cut short"};
+constexpr FailureCode kMaskCut{FailureKind::Truncated, "icon: mask cut short"};
+constexpr FailureCode kHeaderCut{FailureKind::Truncated, "icon: header cut short"};
+constexpr FailureCode kBadHeader{FailureKind::Malformed, "icon: not an icon or cursor header"};
+constexpr FailureCode kDirectoryCut{FailureKind::Truncated, "icon: directory cut short"};
+constexpr FailureCode kImagePastEnd{FailureKind::Truncated, "icon: image runs past the end of the data"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "icon: out of memory"};
+
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;
-
 
 struct DirectoryEntry {
     std::uint8_t width = 0;
@@ -62,7 +79,7 @@ std::uint64_t rowBytes(std::uint64_t width, std::uint64_t bits) noexcept { retur
 DecodeResult decodeImage(Bytes image, PictureKind kind) {
     static constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (image.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), image.begin()))
-        return fail(FailureKind::Unsupported, "icon: PNG-compressed image");
+        return fail(kPng);
 
     ByteCursor cursor(image);
     std::uint32_t headerSize = 0, compression = 0, coloursUsed = 0;
@@ -71,26 +88,26 @@ DecodeResult decodeImage(Bytes image, PictureKind kind) {
     if (!cursor.readU32(headerSize) || !cursor.readI32(width) || !cursor.readI32(storedHeight) ||
         !cursor.readU16(planes) || !cursor.readU16(bits) || !cursor.readU32(compression) || !cursor.skip(12) ||
         !cursor.readU32(coloursUsed))
-        return fail(FailureKind::Truncated, "icon: bitmap header cut short");
+        return fail(kBitmapHeaderCut);
     // Larger headers (V4, V5) begin with the same 40 bytes; the table follows
     // the whole header.
     if (headerSize < kInfoHeaderSize || !cursor.seek(headerSize))
-        return fail(FailureKind::Malformed, "icon: bitmap header size");
-    if (compression != 0) return fail(FailureKind::Unsupported, "icon: compressed bitmap");
+        return fail(kBitmapHeaderSize);
+    if (compression != 0) return fail(kCompressed);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return fail(FailureKind::Unsupported, "icon: bits per pixel");
+        return fail(kBitsPerPixel);
     // The header height counts the colour rows and the mask rows together.
     const std::int32_t height = storedHeight / 2;
-    if (width <= 0 || height <= 0) return fail(FailureKind::Malformed, "icon: width or height not positive");
+    if (width <= 0 || height <= 0) return fail(kNoPixels);
     const auto pixelBytes = checkedPixelBytes(width, height, 4);
-    if (!pixelBytes) return fail(FailureKind::TooLarge, "icon: image too large");
+    if (!pixelBytes) return fail(kTooLarge);
 
     std::array<Rgb, 256> table{};
     if (bits <= 8) {
         const std::uint32_t entries = coloursUsed == 0 ? 1u << bits : coloursUsed;
-        if (entries > 256) return fail(FailureKind::Malformed, "icon: colour table larger than 256 entries");
+        if (entries > 256) return fail(kTableTooLong);
         std::span<const std::uint8_t> raw;
-        if (!cursor.take(std::size_t{entries} * 4, raw)) return fail(FailureKind::Truncated, "icon: colour table cut short");
+        if (!cursor.take(std::size_t{entries} * 4, raw)) return fail(kTableCut);
         for (std::size_t i = 0; i < entries; ++i) table[i] = {raw[i * 4 + 2], raw[i * 4 + 1], raw[i * 4]};
     }
 
@@ -100,7 +117,7 @@ DecodeResult decodeImage(Bytes image, PictureKind kind) {
     const auto maskStride = static_cast<std::size_t>(rowBytes(w, 1));
     // Both products are bounded: w and h are at most kMaxDimension.
     std::span<const std::uint8_t> colours;
-    if (!cursor.take(colourStride * h, colours)) return fail(FailureKind::Truncated, "icon: colour rows cut short");
+    if (!cursor.take(colourStride * h, colours)) return fail(kColoursCut);
     std::span<const std::uint8_t> mask;
     const bool haveMask = cursor.take(maskStride * h, mask);
 
@@ -136,7 +153,7 @@ DecodeResult decodeImage(Bytes image, PictureKind kind) {
     }
 
     if (bits == 32 && anyAlpha) return picture;
-    if (!haveMask) return fail(FailureKind::Truncated, "icon: mask cut short");
+    if (!haveMask) return fail(kMaskCut);
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint8_t* row = mask.data() + (h - 1 - y) * maskStride;
         std::uint8_t* target = out.data() + y * w * 4;
@@ -152,11 +169,11 @@ DecodeResult decode(Bytes data) {
     ByteCursor cursor(data);
     std::uint16_t reserved = 0, type = 0, count = 0;
     if (!cursor.readU16(reserved) || !cursor.readU16(type) || !cursor.readU16(count))
-        return fail(FailureKind::Truncated, "icon: header cut short");
+        return fail(kHeaderCut);
     if (reserved != 0 || (type != 1 && type != 2) || count == 0)
-        return fail(FailureKind::Malformed, "icon: bad header");
+        return fail(kBadHeader);
     if (kHeaderSize + kEntrySize * count > data.size())
-        return fail(FailureKind::Truncated, "icon: directory cut short");
+        return fail(kDirectoryCut);
 
     // The first 32-pixel-wide entry with at least 16 colours; otherwise the
     // last. One pass, however many entries the directory claims.
@@ -170,7 +187,7 @@ DecodeResult decode(Bytes data) {
     }
     const DirectoryEntry entry = readEntry(data, chosen);
     if (std::uint64_t{entry.offset} + entry.byteCount > data.size())
-        return fail(FailureKind::Truncated, "icon: image runs past the end of the data");
+        return fail(kImagePastEnd);
     return decodeImage(data.subspan(entry.offset, entry.byteCount), type == 1 ? PictureKind::Icon : PictureKind::Cursor);
 }
 
@@ -180,7 +197,7 @@ DecodeResult decodeIcon(Bytes data) noexcept {
     try {
         return decode(data);
     } catch (const std::bad_alloc&) {
-        return Failure{FailureKind::OutOfMemory, "icon: out of memory"};
+        return fail(kOutOfMemory);
     }
 }
 

@@ -12,8 +12,8 @@
 //
 // Errors: the library's standard error manager is kept but its exit jumps
 // back here (longjmp), and its warnings and trace messages are dropped. Only
-// plain C data live in the frames a jump can skip: the decompressor, the
-// managers and the input buffer sit in one struct owned by decodeJpeg, and
+// plain C data live in the frames a jump can skip: the decompressor and the
+// managers sit in one struct owned by decodeJpeg, and
 // the C++ output buffers are allocated between the two guarded phases.
 //
 // An EXIF APP1 segment's orientation turns the picture upright: each decoded
@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,12 +44,16 @@
 #include "exif_orientation.h"
 #include "limits.h"
 #include "oriented_rows.h"
-#include "picture_source.h"
 
 namespace pictures {
 namespace {
 
-constexpr std::size_t kInputChunkSize = 4096;
+// Every way a JPEG can fail.
+constexpr FailureCode kRejected{FailureKind::Malformed, "jpeg: rejected by the JPEG library"};
+constexpr FailureCode kComponents{FailureKind::Unsupported, "jpeg: component count other than 1, 3 or CMYK"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "jpeg: picture larger than the pixel limit"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "jpeg: out of memory"};
+
 // What the library may claim for itself. A progressive file keeps every
 // DCT coefficient of the image (2 bytes a sample) until its last scan; this
 // covers any file within the pixel limit that a camera or editor writes.
@@ -68,18 +71,16 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
+// The data, whole in memory, are handed to the library in place at the first
+// fill rather than in small copies: libjpeg-turbo's fast Huffman path runs
+// only while a few kB of input lie ahead in the buffer.
 struct SourceManager {
     jpeg_source_mgr pub;  // first: the library sees only this part
-    PictureSource* source;
-    // Data already whole in memory, handed to the library in place at the
-    // first fill instead of in 4096-byte copies: libjpeg-turbo's fast Huffman
-    // path runs only while a few kB of input lie ahead in the buffer, which a
-    // 4096-byte buffer allows for a quarter of the time. Empty for a file.
-    const JOCTET* inPlace;
-    std::size_t inPlaceSize;
-    bool deliveredData;  // at least one chunk of real data was handed over
+    const JOCTET* data;
+    std::size_t size;
+    bool deliveredData;  // the data were handed over
     bool exhausted;      // the data ended; only fake end markers from now on
-    JOCTET buffer[kInputChunkSize];
+    JOCTET endMarker[2];
 };
 
 // Everything the library touches. Plain C data only, so a jump out of the
@@ -109,31 +110,23 @@ void discardTrace(j_common_ptr, int) {}
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
 
-// Refills the 4096-byte buffer. When the data run out after some were
-// delivered, an end-of-image marker stands in for the rest, so a truncated
-// file still decodes to its full size; data that are empty from the start
-// are an error.
+// The first fill hands over all the data. When the library asks for more,
+// an end-of-image marker stands in for the rest, so a truncated file still
+// decodes to its full size; data that are empty from the start are an error.
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
-    if (src->inPlaceSize > 0 && !src->deliveredData) {
+    if (src->size > 0 && !src->deliveredData) {
         src->deliveredData = true;
-        src->pub.next_input_byte = src->inPlace;
-        src->pub.bytes_in_buffer = src->inPlaceSize;
+        src->pub.next_input_byte = src->data;
+        src->pub.bytes_in_buffer = src->size;
         return TRUE;
     }
-    if (src->inPlaceSize > 0) src->exhausted = true;  // everything was handed over at once
-    std::size_t count = src->exhausted ? 0 : src->source->read(std::span<std::uint8_t>(src->buffer, kInputChunkSize));
-    if (count == 0) {
-        if (!src->deliveredData) failWith(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
-        src->exhausted = true;
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        count = 2;
-    } else {
-        src->deliveredData = true;
-    }
-    src->pub.next_input_byte = src->buffer;
-    src->pub.bytes_in_buffer = count;
+    if (!src->deliveredData) failWith(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);
+    src->exhausted = true;
+    src->endMarker[0] = 0xFF;
+    src->endMarker[1] = JPEG_EOI;
+    src->pub.next_input_byte = src->endMarker;
+    src->pub.bytes_in_buffer = 2;
     return TRUE;
 }
 
@@ -156,7 +149,7 @@ void watchScans(j_common_ptr cinfo) {
         failWith(cinfo, JERR_NOT_COMPILED);  // any code will do: messages are dropped
 }
 
-void attachManagers(JpegSession& session, PictureSource& source, Bytes inPlace) noexcept {
+void attachManagers(JpegSession& session, Bytes data) noexcept {
     session.cinfo.err = jpeg_std_error(&session.error.pub);
     session.error.pub.error_exit = jumpToLoader;
     session.error.pub.output_message = discardMessage;
@@ -169,9 +162,8 @@ void attachManagers(JpegSession& session, PictureSource& source, Bytes inPlace) 
     session.source.pub.term_source = termSource;
     session.source.pub.next_input_byte = nullptr;
     session.source.pub.bytes_in_buffer = 0;
-    session.source.source = &source;
-    session.source.inPlace = inPlace.data();
-    session.source.inPlaceSize = inPlace.size();
+    session.source.data = data.data();
+    session.source.size = data.size();
 
     session.progress.progress_monitor = watchScans;
 }
@@ -291,22 +283,21 @@ struct SessionCloser {
     }
 };
 
-DecodeResult decodeJpegFrom(PictureSource& source, DrawSizeHint hint, Bytes inPlace) {
-    // Large (over 4 kB of buffer) and plain: on the heap, zeroed.
+DecodeResult decodeJpegFrom(Bytes data, DrawSizeHint hint) {
+    // Large and plain: on the heap, zeroed.
     auto session = std::make_unique<JpegSession>();
     SessionCloser closer{*session};
-    attachManagers(*session, source, inPlace);
+    attachManagers(*session, data);
 
-    if (!readHeader(*session, hint)) return Failure{FailureKind::Malformed, "rejected by the JPEG library"};
+    if (!readHeader(*session, hint)) return fail(kRejected);
     const jpeg_decompress_struct& cinfo = session->cinfo;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
-    if (!cmyk && cinfo.output_components != 1 && cinfo.output_components != 3)
-        return Failure{FailureKind::Unsupported, "component count other than 1, 3 or CMYK"};
+    if (!cmyk && cinfo.output_components != 1 && cinfo.output_components != 3) return fail(kComponents);
 
     const auto pixelBytes = checkedPixelBytes(cinfo.output_width, cinfo.output_height, 3);
-    if (!pixelBytes) return Failure{FailureKind::TooLarge, "picture larger than the pixel limit"};
+    if (!pixelBytes) return fail(kTooLarge);
 
-    if (!startDecompress(*session)) return Failure{FailureKind::Malformed, "rejected by the JPEG library"};
+    if (!startDecompress(*session)) return fail(kRejected);
 
     Picture picture;
     picture.kind = PictureKind::Jpeg;
@@ -318,28 +309,18 @@ DecodeResult decodeJpegFrom(PictureSource& source, DrawSizeHint hint, Bytes inPl
     std::vector<std::uint8_t> upright;
     if (session->orientation != Orientation::Upright) upright.resize(std::size_t{cinfo.output_width} * 3);
 
-    if (!readLines(*session, picture.pixels.data(), line.data(), upright.data()))
-        return Failure{FailureKind::Malformed, "rejected by the JPEG library"};
+    if (!readLines(*session, picture.pixels.data(), line.data(), upright.data())) return fail(kRejected);
     return picture;
-}
-
-DecodeResult decodeJpegGuarded(PictureSource& source, DrawSizeHint hint, Bytes inPlace) noexcept {
-    try {
-        return decodeJpegFrom(source, hint, inPlace);
-    } catch (...) {  // std::bad_alloc from the output buffers
-        return Failure{FailureKind::OutOfMemory, {}};
-    }
 }
 
 }  // namespace
 
-DecodeResult decodeJpeg(PictureSource& source, DrawSizeHint hint) noexcept {
-    return decodeJpegGuarded(source, hint, {});
-}
-
 DecodeResult decodeJpeg(Bytes data, DrawSizeHint hint) noexcept {
-    MemorySource source(data);
-    return decodeJpegGuarded(source, hint, data);
+    try {
+        return decodeJpegFrom(data, hint);
+    } catch (...) {  // std::bad_alloc from the output buffers
+        return fail(kOutOfMemory);
+    }
 }
 
 }  // namespace pictures

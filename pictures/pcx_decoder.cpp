@@ -24,10 +24,22 @@
 namespace pictures {
 namespace {
 
+// Every way a PCX file can fail.
+constexpr FailureCode kTooShort{FailureKind::Truncated, "pcx: 128 bytes or fewer"};
+constexpr FailureCode kNotPcx{FailureKind::Malformed, "pcx: not a PCX header"};
+constexpr FailureCode kNotRunLength{FailureKind::Unsupported, "pcx: encoding is not run-length"};
+constexpr FailureCode kNoPixels{FailureKind::Malformed, "pcx: width or height not positive"};
+constexpr FailureCode kPlanes{FailureKind::Unsupported, "pcx: more than one plane"};
+constexpr FailureCode kDepth{FailureKind::Unsupported, "pcx: only 8-bit and version 3 1-bit pictures"};
+constexpr FailureCode kLinesTooShort{FailureKind::Malformed, "pcx: bytes per line too small for the width"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "pcx: picture too large"};
+constexpr FailureCode kDataCut{FailureKind::Truncated, "pcx: image data cut short"};
+constexpr FailureCode kNoTable{FailureKind::Malformed, "pcx: colour table marker missing"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "pcx: out of memory"};
+
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 constexpr std::size_t kPaletteBytes = 768;
-
 
 struct Header {
     std::uint8_t version = 0;
@@ -96,12 +108,12 @@ bool expandLines(ByteCursor& cursor, std::uint64_t lines, std::uint64_t bytesPer
 }
 
 DecodeResult decode(Bytes data) {
-    if (data.size() <= kHeaderSize) return fail(FailureKind::Truncated, "pcx: 128 bytes or fewer");
-    if (data[0] != 0x0A) return fail(FailureKind::Malformed, "pcx: not a PCX header");
+    if (data.size() <= kHeaderSize) return fail(kTooShort);
+    if (data[0] != 0x0A) return fail(kNotPcx);
     const Header header = readHeader(data);
-    if (header.encoding != 1) return fail(FailureKind::Unsupported, "pcx: encoding is not run-length");
-    if (header.width <= 0 || header.height <= 0) return fail(FailureKind::Malformed, "pcx: width or height not positive");
-    if (header.planes != 1) return fail(FailureKind::Unsupported, "pcx: more than one plane");
+    if (header.encoding != 1) return fail(kNotRunLength);
+    if (header.width <= 0 || header.height <= 0) return fail(kNoPixels);
+    if (header.planes != 1) return fail(kPlanes);
 
     PictureKind kind = PictureKind::Pcx8;
     if (header.bits == 8 && header.version <= 5)
@@ -109,15 +121,15 @@ DecodeResult decode(Bytes data) {
     else if (header.bits == 1 && header.version == 3)
         kind = PictureKind::Pcx1;
     else
-        return fail(FailureKind::Unsupported, "pcx: only 8-bit and version 3 1-bit pictures");
+        return fail(kDepth);
 
     const auto width = static_cast<std::size_t>(header.width);
     const auto height = static_cast<std::size_t>(header.height);
     const std::size_t needed = kind == PictureKind::Pcx8 ? width : (width + 7) / 8;
-    if (header.bytesPerLine < needed) return fail(FailureKind::Malformed, "pcx: bytes per line too small for the width");
+    if (header.bytesPerLine < needed) return fail(kLinesTooShort);
     // Drawn as RGBA at natural size, so that is the memory to bound.
     const auto drawnBytes = checkedPixelBytes(header.width, header.height, 4);
-    if (!drawnBytes) return fail(FailureKind::TooLarge, "pcx: picture too large");
+    if (!drawnBytes) return fail(kTooLarge);
 
     Picture picture;
     picture.kind = kind;
@@ -143,7 +155,7 @@ DecodeResult decode(Bytes data) {
                          std::uint8_t* row = out.data() + line * width + column;
                          std::fill(row, row + count, value);
                      }))
-        return fail(FailureKind::Truncated, "pcx: image data cut short");
+        return fail(kDataCut);
 
     const std::size_t afterImage = cursor.position();
     const std::size_t tableBytes = 1 + kPaletteBytes;
@@ -151,7 +163,7 @@ DecodeResult decode(Bytes data) {
     if (data.size() - afterImage < tableBytes || data[afterImage] != kPaletteMarker) {
         markerAt = data.size() - tableBytes;
         if (data.size() - afterImage < tableBytes || data[markerAt] != kPaletteMarker)
-            return fail(FailureKind::Malformed, "pcx: colour table marker missing");
+            return fail(kNoTable);
     }
     cursor.seek(markerAt + 1);
     std::span<const std::uint8_t> table;
@@ -166,7 +178,7 @@ DecodeResult decodePcx(Bytes data) noexcept {
     try {
         return decode(data);
     } catch (const std::bad_alloc&) {
-        return Failure{FailureKind::OutOfMemory, "pcx: out of memory"};
+        return fail(kOutOfMemory);
     }
 }
 

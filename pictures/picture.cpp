@@ -1,4 +1,5 @@
-// The registry of loaded pictures and the two ways of loading one.
+// The registry of loaded pictures and the two ways of loading one: from
+// bytes in memory, and from a file through the last-decode reuse.
 //
 // Handles come from a counter that runs 1, 2, … up to the largest 32-bit
 // value and then starts again at 1, skipping any value still in use. So 0 is
@@ -8,7 +9,6 @@
 // Everything here runs on the GUI thread; the registry has no lock. Nothing
 // throws out of pictures/: running out of memory anywhere in a load gives 0.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -20,7 +20,7 @@
 #include "decoders.h"
 #include "limits.h"
 #include "picture.h"
-#include "picture_source.h"
+#include "picture_file.h"
 
 namespace pictures {
 namespace {
@@ -76,8 +76,22 @@ PictureHandle registerResult(DecodeResult&& result) noexcept {
     }
 }
 
-// The last file decoded with a size hint, to be reused when the same bytes
-// come again: the card is redrawn on every keystroke, and the photo file is
+// How a load can fail before any decoder sees the bytes.
+constexpr FailureCode kNoPath{FailureKind::Unreadable, "empty file name"};
+constexpr FailureCode kCannotOpen{FailureKind::Unreadable, "cannot be opened"};
+constexpr FailureCode kNotRegularFile{FailureKind::Unreadable, "not a regular file"};
+constexpr FailureCode kFileTooLarge{FailureKind::TooLarge, "file larger than any picture the tool reads"};
+constexpr FailureCode kNoSignature{FailureKind::Unsupported, "first bytes match no picture format"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "out of memory while loading the file"};
+
+// The one way a file is loaded. The file is opened without blocking and
+// refused unless it is a regular file (a folder, a device or a pipe holds no
+// picture, and reading one could block or never end); one larger than
+// kMaxFileBytes is refused unread. Otherwise it is read whole, as it stands
+// at that moment, and decoded from memory.
+//
+// The last decode is kept, to be reused when the same bytes come again with
+// the same hint: the card is redrawn on every keystroke and the photo file is
 // read afresh each time, but it rarely changes between two keystrokes.
 // Equality is decided on the bytes themselves, never on a name, a size, a
 // time stamp or a hash, so any change to the file shows at the next load.
@@ -86,13 +100,12 @@ class LastFileDecode {
 
 public:
     DecodeResult load(const std::string& path, DrawSizeHint hint) {
+        if (path.empty()) return fail(kNoPath);
         {
-            auto file = FileSource::open(path);
-            if (!file) return Failure{FailureKind::Unreadable, {}};
-            if (file->size() > kMaxRememberedFileBytes) {
-                ++counts_.decoded;
-                return decodePictureFile(path, hint);
-            }
+            FileStatus status = FileStatus::Ok;
+            auto file = PictureFile::open(path, status);
+            if (!file) return fail(status == FileStatus::NotRegular ? kNotRegularFile : kCannotOpen);
+            if (file->size() > kMaxFileBytes) return fail(kFileTooLarge);
             // The bytes land in a buffer kept between loads (a large photo then
             // costs a copy from the page cache, not fresh pages), and are
             // compared piece by piece while each piece is still in the cache.
@@ -100,7 +113,7 @@ public:
             try {
                 incoming_.resize(size);
             } catch (const std::bad_alloc&) {
-                return Failure{FailureKind::OutOfMemory, {}};
+                return fail(kOutOfMemory);
             }
             bool same = picture_ && hint == hint_ && size == bytes_.size();
             std::size_t got = 0;
@@ -121,11 +134,15 @@ public:
         DecodeResult result = decodePicture(incoming_, hint);
         picture_.reset();  // the old picture goes before a new copy is made
         const auto* picture = std::get_if<Picture>(&result);
-        if (picture != nullptr && picture->pixels.size() <= kMaxRememberedFileBytes) {
+        // Only a file and a picture both within kMaxRememberedFileBytes are
+        // kept; a larger buffer is let go rather than held between loads.
+        if (picture != nullptr && incoming_.size() <= kMaxRememberedFileBytes &&
+            picture->pixels.size() <= kMaxRememberedFileBytes) {
             picture_ = *picture;
             bytes_.swap(incoming_);
             hint_ = hint;
         }
+        if (incoming_.size() > kMaxRememberedFileBytes) std::vector<std::uint8_t>().swap(incoming_);
         return result;
     }
 
@@ -162,9 +179,21 @@ const char* kindName(PictureKind kind) noexcept {
     return "Unknown";
 }
 
+const char* failureKindName(FailureKind kind) noexcept {
+    switch (kind) {
+        case FailureKind::Malformed: return "malformed";
+        case FailureKind::Unsupported: return "unsupported";
+        case FailureKind::TooLarge: return "too large";
+        case FailureKind::Truncated: return "truncated";
+        case FailureKind::OutOfMemory: return "out of memory";
+        case FailureKind::Unreadable: return "unreadable";
+    }
+    return "unknown";
+}
+
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
     const auto kind = detectPictureFormat(data);
-    if (!kind) return Failure{FailureKind::Unsupported, {}};
+    if (!kind) return fail(kNoSignature);
     switch (*kind) {
         case PictureKind::Bmp: return decodeBmp(data);
         case PictureKind::Jpeg: return decodeJpeg(data, hint);
@@ -177,52 +206,22 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
         case PictureKind::Webp: return decodeWebp(data, hint);
         case PictureKind::Heif: return decodeHeif(data, hint);
     }
-    return Failure{FailureKind::Unsupported, {}};
+    return fail(kNoSignature);
 }
 
 DecodeResult decodePictureFile(const std::string& path, DrawSizeHint hint) noexcept {
-    if (path.empty()) return Failure{FailureKind::Unreadable, {}};
-
-    // First opening: the bytes that decide the format; the file is closed
-    // again at the end of this block.
-    std::optional<PictureKind> kind;
-    {
-        auto file = FileSource::open(path);
-        if (!file) return Failure{FailureKind::Unreadable, {}};
-        std::array<std::uint8_t, 12> signature{};
-        const std::size_t got = file->read(signature);
-        kind = detectPictureFormat(Bytes(signature.data(), got));
+    try {
+        return lastFileDecode().load(path, hint);
+    } catch (...) {  // std::bad_alloc from a copy of the remembered picture
+        return fail(kOutOfMemory);
     }
-    if (!kind) return Failure{FailureKind::Unsupported, {}};
-
-    // Second opening, for the decoder, which reads again from byte 0.
-    auto file = FileSource::open(path);
-    if (!file) return Failure{FailureKind::Unreadable, {}};
-    if (*kind == PictureKind::Bmp) return decodeBmp(*file);
-    if (*kind == PictureKind::Jpeg) return decodeJpeg(*file, hint);
-
-    // The other kinds are read whole: their libraries decode from memory.
-    // None of them can usefully be larger than the pixel limit, so a bigger
-    // file is refused unread.
-    std::vector<std::uint8_t> bytes;
-    switch (readRemaining(*file, kMaxPixelBytes, bytes)) {
-        case ReadFileStatus::Ok: break;
-        case ReadFileStatus::TooLarge: return Failure{FailureKind::TooLarge, {}};
-        case ReadFileStatus::OutOfMemory: return Failure{FailureKind::OutOfMemory, {}};
-    }
-    return decodePicture(bytes, hint);
 }
 
 PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length) noexcept {
-    if (bytes == nullptr || length <= 0) return 0;
-    if (static_cast<std::uint64_t>(length) > std::numeric_limits<std::size_t>::max()) return 0;
-    return registerResult(decodePicture(Bytes(bytes, static_cast<std::size_t>(length))));
+    return loadPicture(bytes, length, DrawSizeHint{});
 }
 
-PictureHandle loadPicture(const std::string& path) noexcept {
-    if (path.empty()) return 0;
-    return registerResult(decodePictureFile(path));
-}
+PictureHandle loadPicture(const std::string& path) noexcept { return loadPicture(path, DrawSizeHint{}); }
 
 PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length, const DrawSizeHint& hint) noexcept {
     if (bytes == nullptr || length <= 0) return 0;
@@ -232,11 +231,7 @@ PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length, const 
 
 PictureHandle loadPicture(const std::string& path, const DrawSizeHint& hint) noexcept {
     if (path.empty()) return 0;
-    try {
-        return registerResult(lastFileDecode().load(path, hint));
-    } catch (...) {  // std::bad_alloc from a copy of the remembered picture
-        return 0;
-    }
+    return registerResult(decodePictureFile(path, hint));
 }
 
 FileDecodeCounts fileDecodeCounts() noexcept { return lastFileDecode().counts(); }

@@ -76,26 +76,28 @@ struct DrawSizeHint {
 // read in place and not kept. A length of 0 or less gives 0 at once.
 PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length) noexcept;
 
-// Loads a picture from a file. An empty path gives 0 without touching any
-// file. The path is used as it is (UTF-8 on this platform).
-PictureHandle loadPicture(const std::string& path) noexcept;
-
-// The same for pictures from memory and from files that will be drawn at a
-// known size (see DrawSizeHint).
+// The same for a picture that will be drawn at a known size (see DrawSizeHint).
 PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length, const DrawSizeHint& hint) noexcept;
 
-// For a file, the whole file is read at every call, so a changed file shows
-// its new content at once, whatever its size or time stamp. When the bytes
-// read are identical, byte for byte, to those of the last file decoded by
-// this overload with the same hint, a copy of that decode is registered
+// Loads a picture from a file, to be drawn at `hint` (0 × 0, natural size,
+// when none is given). The path is used as it is (UTF-8 on this platform); an
+// empty path gives 0 without touching any file. Only a regular file is read:
+// a folder, a device or a pipe gives 0 at once, without blocking, and so does
+// a file larger than kMaxFileBytes (limits.h). Otherwise the whole file is
+// read at every call, so a changed file shows its new content at once,
+// whatever its size or time stamp, and decoded as its bytes would be.
+//
+// When the bytes read are identical, byte for byte, to those of the last
+// file decoded here with the same hint, a copy of that decode is registered
 // instead of decoding again. Only that last decode is kept, and only when
 // both the file and its decoded pixels are within kMaxRememberedFileBytes;
 // larger ones are decoded every time.
 PictureHandle loadPicture(const std::string& path, const DrawSizeHint& hint) noexcept;
+PictureHandle loadPicture(const std::string& path) noexcept;
 
 inline constexpr std::uint64_t kMaxRememberedFileBytes = 64ull * 1024 * 1024;
 
-// How many hinted file loads decoded their file and how many reused the last
+// How many file loads decoded their file and how many reused the last
 // decode, since the program started. For tests and benchmarks.
 struct FileDecodeCounts {
     std::uint64_t decoded = 0;

@@ -34,6 +34,16 @@
 namespace pictures {
 namespace {
 
+// Every way a PNG can fail.
+constexpr FailureCode kNoContext{FailureKind::OutOfMemory, "png: no memory for the library's context"};
+constexpr FailureCode kSetup{FailureKind::OutOfMemory, "png: the library refused its limits or the data"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "png: out of memory"};
+constexpr FailureCode kChunkLimits{FailureKind::TooLarge, "png: ancillary chunks past the memory limits"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "png: larger than the pixel limit"};
+constexpr FailureCode kTruncated{FailureKind::Truncated, "png: data end early"};
+constexpr FailureCode kRejected{FailureKind::Malformed, "png: rejected by the PNG library"};
+constexpr FailureCode kUnexpectedSize{FailureKind::Malformed, "png: the library's output size is not the header's"};
+
 // One ancillary chunk, and all of them together, as the library keeps them.
 constexpr std::size_t kMaxChunkBytes = 4u << 20;
 constexpr std::size_t kMaxChunkCacheBytes = 16u << 20;
@@ -43,26 +53,26 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-Failure libraryFailure(int error) {
+Failure libraryFailure(int error) noexcept {
     switch (error) {
-    case SPNG_EMEM: return fail(FailureKind::OutOfMemory, "png: out of memory");
-    case SPNG_ECHUNK_LIMITS: return fail(FailureKind::TooLarge, "png: ancillary chunks past the memory limits");
+    case SPNG_EMEM: return fail(kOutOfMemory);
+    case SPNG_ECHUNK_LIMITS: return fail(kChunkLimits);
     case SPNG_EUSER_WIDTH:
-    case SPNG_EUSER_HEIGHT: return fail(FailureKind::TooLarge, "png: larger than the pixel limit");
+    case SPNG_EUSER_HEIGHT: return fail(kTooLarge);
     case SPNG_IO_EOF:
-    case SPNG_IO_ERROR: return fail(FailureKind::Truncated, "png: data end early");
-    default: return Failure{FailureKind::Malformed, std::string("png: ") + spng_strerror(error)};
+    case SPNG_IO_ERROR: return fail(kTruncated);
+    default: return fail(kRejected);
     }
 }
 
 DecodeResult decode(Bytes data, DrawSizeHint hint) {
     Context ctx(spng_ctx_new(0));
-    if (!ctx) return fail(FailureKind::OutOfMemory, "png: out of memory");
+    if (!ctx) return fail(kNoContext);
     spng_ctx* c = ctx.get();
     constexpr auto kLimit = static_cast<std::uint32_t>(kMaxDimension);
     if (spng_set_image_limits(c, kLimit, kLimit) != 0 || spng_set_chunk_limits(c, kMaxChunkBytes, kMaxChunkCacheBytes) != 0 ||
         spng_set_png_buffer(c, data.data(), data.size()) != 0)
-        return fail(FailureKind::OutOfMemory, "png: library setup failed");
+        return fail(kSetup);
 
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(c, &ihdr)) return libraryFailure(error);
@@ -76,7 +86,7 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
                           ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || trnsError == 0;
     const std::size_t channels = hasAlpha ? 4 : 3;
     const auto pixelBytes = checkedPixelBytes(ihdr.width, ihdr.height, static_cast<std::int64_t>(channels));
-    if (!pixelBytes) return fail(FailureKind::TooLarge, "png: larger than the pixel limit");
+    if (!pixelBytes) return fail(kTooLarge);
 
     Orientation orientation = Orientation::Upright;
     spng_exif exif{};
@@ -86,7 +96,7 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     const int format = hasAlpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
     std::size_t libraryBytes = 0;
     if (const int error = spng_decoded_image_size(c, format, &libraryBytes)) return libraryFailure(error);
-    if (libraryBytes != *pixelBytes) return fail(FailureKind::Malformed, "png: unexpected output size");
+    if (libraryBytes != *pixelBytes) return fail(kUnexpectedSize);
 
     Picture picture;
     picture.kind = PictureKind::Png;
@@ -119,7 +129,7 @@ DecodeResult decodePng(Bytes data, DrawSizeHint hint) noexcept {
     try {
         return decode(data, hint);
     } catch (const std::bad_alloc&) {
-        return fail(FailureKind::OutOfMemory, "png: out of memory");
+        return fail(kOutOfMemory);
     }
 }
 

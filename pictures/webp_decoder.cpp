@@ -32,6 +32,17 @@
 namespace pictures {
 namespace {
 
+// Every way a WebP can fail.
+constexpr FailureCode kContainer{FailureKind::Malformed, "webp: container rejected or cut short"};
+constexpr FailureCode kCanvasTooLarge{FailureKind::TooLarge, "webp: canvas larger than the pixel limit"};
+constexpr FailureCode kNoFrame{FailureKind::Malformed, "webp: no frame"};
+constexpr FailureCode kFrameCut{FailureKind::Truncated, "webp: first frame cut short"};
+constexpr FailureCode kTooLarge{FailureKind::TooLarge, "webp: larger than the pixel limit"};
+constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "webp: out of memory"};
+constexpr FailureCode kFrameDataEnd{FailureKind::Truncated, "webp: frame data end early"};
+constexpr FailureCode kUnsupported{FailureKind::Unsupported, "webp: feature not supported"};
+constexpr FailureCode kRejected{FailureKind::Malformed, "webp: rejected by the WebP library"};
+
 struct DemuxDeleter {
     void operator()(WebPDemuxer* demux) const noexcept { WebPDemuxDelete(demux); }
 };
@@ -54,12 +65,12 @@ Orientation exifOrientationOf(const WebPDemuxer* demux) noexcept {
     return orientation;
 }
 
-Failure libraryFailure(VP8StatusCode status) {
+Failure libraryFailure(VP8StatusCode status) noexcept {
     switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return fail(FailureKind::OutOfMemory, "webp: out of memory");
-    case VP8_STATUS_NOT_ENOUGH_DATA: return fail(FailureKind::Truncated, "webp: frame data end early");
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return fail(FailureKind::Unsupported, "webp: feature not supported");
-    default: return fail(FailureKind::Malformed, "webp: rejected by the WebP library");
+    case VP8_STATUS_OUT_OF_MEMORY: return fail(kOutOfMemory);
+    case VP8_STATUS_NOT_ENOUGH_DATA: return fail(kFrameDataEnd);
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return fail(kUnsupported);
+    default: return fail(kRejected);
     }
 }
 
@@ -88,16 +99,16 @@ VP8StatusCode decodeFrame(const WebPData& fragment, int width, int height, bool 
 DecodeResult decode(Bytes data, DrawSizeHint hint) {
     const WebPData whole{data.data(), data.size()};
     const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
-    if (!demux) return fail(FailureKind::Malformed, "webp: container rejected or cut short");
+    if (!demux) return fail(kContainer);
     const auto canvasWidth = static_cast<std::int64_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
     const auto canvasHeight = static_cast<std::int64_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-    if (!checkedPixelBytes(canvasWidth, canvasHeight, 4)) return fail(FailureKind::TooLarge, "webp: canvas larger than the pixel limit");
+    if (!checkedPixelBytes(canvasWidth, canvasHeight, 4)) return fail(kCanvasTooLarge);
 
     FrameIterator frame;
     frame.valid = WebPDemuxGetFrame(demux.get(), 1, &frame.iter) != 0;
-    if (!frame.valid) return fail(FailureKind::Malformed, "webp: no frame");
+    if (!frame.valid) return fail(kNoFrame);
     const WebPIterator& it = frame.iter;
-    if (!it.complete) return fail(FailureKind::Truncated, "webp: first frame cut short");
+    if (!it.complete) return fail(kFrameCut);
     const bool coversCanvas = it.x_offset == 0 && it.y_offset == 0 && it.width == canvasWidth && it.height == canvasHeight;
     const bool hasAlpha = it.has_alpha != 0 || !coversCanvas;
     const std::size_t channels = hasAlpha ? 4 : 3;
@@ -110,7 +121,7 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     const auto width = static_cast<int>(canvasWidth / static_cast<std::int64_t>(reduction));
     const auto height = static_cast<int>(canvasHeight / static_cast<std::int64_t>(reduction));
     const auto pixelBytes = checkedPixelBytes(width, height, static_cast<std::int64_t>(channels));
-    if (!pixelBytes) return fail(FailureKind::TooLarge, "webp: larger than the pixel limit");
+    if (!pixelBytes) return fail(kTooLarge);
 
     Picture picture;
     picture.kind = PictureKind::Webp;
@@ -134,7 +145,7 @@ DecodeResult decodeWebp(Bytes data, DrawSizeHint hint) noexcept {
     try {
         return decode(data, hint);
     } catch (const std::bad_alloc&) {
-        return fail(FailureKind::OutOfMemory, "webp: out of memory");
+        return fail(kOutOfMemory);
     }
 }
 

@@ -1,8 +1,9 @@
 // The picture-decode command, run as built: a GIF printed and written as the
-// PPM Pillow reads from it, and a file that is no picture refused with exit
-// status 1 and one line of reason.
+// PPM Pillow reads from it, and a file that is no picture, a folder, a device
+// and a pipe refused with exit status 1 and one line of reason.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // A command that hangs or keeps reading is stopped after a few seconds
+    // (exit status 124) instead of holding up the suite.
     CommandResult run(const std::string& arguments) {
-        const std::string tool = std::string(TESS_BINARY_DIR) + "/app/picture-decode";
-        const std::string command = "'" + tool + "' " + arguments + " >'" + (dir_ / "out").string() + "' 2>'" +
+        const std::string tool = std::string(TESS_BINARY_DIR) + "/tools/picture_decode/picture-decode";
+        const std::string command = "timeout 5 '" + tool + "' " + arguments + " >'" + (dir_ / "out").string() + "' 2>'" +
                                     (dir_ / "err").string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
@@ -87,6 +90,21 @@ TEST_F(PictureDecodeCommand, RefusesANonPictureWithOneLineOfReason) {
     const CommandResult refused = run("'" + bad.string() + "'");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("extension"), std::string::npos) << refused.err;
+}
+
+// None of these can hold a picture, and reading any of them whole would
+// block (the pipe) or never end (the devices): each is refused before a byte
+// is read.
+TEST_F(PictureDecodeCommand, RefusesWhatIsNotARegularFileAtOnce) {
+    const fs::path pipe = dir_ / "photo.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {dir_.string(), std::string("/dev/zero"), std::string("/dev/urandom"), pipe.string()}) {
+        SCOPED_TRACE(path);
+        const CommandResult result = run("'" + path + "'");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(result.err, "picture-decode: " + path + ": unreadable: not a regular file\n");
+    }
 }
 
 }  // namespace

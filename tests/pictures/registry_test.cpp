@@ -140,8 +140,8 @@ TEST_F(PictureFiles, WhatCannotBeReadGivesZero) {
     EXPECT_EQ(loadPicture(fifo), 0);
 }
 
-// The file path goes through chunked reading (BMP rows and the JPEG source
-// in 4096-byte pieces); it must give what decoding the same bytes gives.
+// A file is read whole and decoded from memory; it must give what decoding
+// the same bytes gives, whatever its name.
 TEST_F(PictureFiles, FileAndBytesGiveTheSamePicture) {
     const struct {
         const char* fixture;
@@ -172,8 +172,8 @@ TEST_F(PictureFiles, FileAndBytesGiveTheSamePicture) {
     }
 }
 
-// Kinds other than BMP and JPEG are read whole, so a file far beyond any
-// picture's size is refused before it is read (a sparse file: no disk used).
+// A file far beyond any picture's size is refused before it is read (a
+// sparse file: no disk used).
 TEST_F(PictureFiles, HugeFileIsRefusedUnread) {
     const auto path = write("huge.gif", {'G', 'I', 'F', '8', '9', 'a'});
     ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);

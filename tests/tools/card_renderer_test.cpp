@@ -80,7 +80,7 @@ TEST(CardRenderer, ANamedPhotoThatIsNotDrawnFailsTheCardAndSaysWhy) {
     } cases[] = {
         {"missing.bmp", "cannot be opened: No such file or directory"},
         {"folder", "cannot be opened"},
-        {"notes.txt", "is not a picture the tool reads (unsupported)"},
+        {"notes.txt", "is not a picture the tool reads (unsupported: "},
     };
     render::CardRenderer renderer;
     for (const auto& c : cases) {

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -125,6 +127,8 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("card.bmp"));
     writeText(dir.filePath(QStringLiteral("not-a-picture.jpg")), "plain text, not a picture");
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     struct Case {
         const char* what;
         QStringList args;
@@ -140,6 +144,16 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
          "is not a YYYY-MM-DD date"},
         {"missing photo", QStringList{"--template", "1", "--sex", "男", "--photo", dir.filePath("none.jpg")} + base,
          1, "cannot be opened"},
+        // What is not a regular file is refused unread, so none of these
+        // blocks or grows without bound.
+        {"photo is a folder", QStringList{"--template", "1", "--sex", "男", "--photo", dir.path()} + base, 1,
+         "not a regular file"},
+        {"photo is /dev/zero", QStringList{"--template", "1", "--sex", "男", "--photo", "/dev/zero"} + base, 1,
+         "not a regular file"},
+        {"photo is /dev/urandom", QStringList{"--template", "1", "--sex", "男", "--photo", "/dev/urandom"} + base, 1,
+         "not a regular file"},
+        {"photo is a named pipe", QStringList{"--template", "1", "--sex", "男", "--photo", pipe} + base, 1,
+         "not a regular file"},
         {"photo that is not a picture",
          QStringList{"--template", "1", "--sex", "男", "--photo", dir.filePath("not-a-picture.jpg")} + base, 1,
          "is not a picture"},

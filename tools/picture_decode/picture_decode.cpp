@@ -1,14 +1,15 @@
 // picture-decode FILE [OUT.ppm]
 //
-// Decodes FILE as the tool would and prints "KIND WIDTH HEIGHT". Given OUT,
-// also writes the picture as drawn at its natural size onto a white surface,
-// as a binary PPM (P6): icon transparency blends over white, a GIF's screen
-// outside its image is black, and 1-bit PCX shows its 0 bits black and its 1
-// bits white. Exits 1 with a one-line reason on stderr when FILE does not load.
-#include <cstdio>
+// Loads FILE the way the tool loads a photo (pictures::decodePictureFile, at
+// natural size) and prints "KIND WIDTH HEIGHT". Given OUT, also writes the
+// picture as drawn at its natural size onto a white surface, as a binary PPM
+// (P6): icon transparency blends over white, a GIF's screen outside its image
+// is black, and 1-bit PCX shows its 0 bits black and its 1 bits white.
+// Whenever FILE does not load (a folder, a device and a pipe included) it
+// exits 1 with one line on stderr, "picture-decode: FILE: KIND: REASON".
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,21 +45,30 @@ bool writePpm(const std::string& path, const pictures::Picture& picture) {
     return static_cast<bool>(out.flush());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int decode(int argc, char** argv) {
     if (argc < 2 || argc > 3) return failWith("usage: picture-decode FILE [OUT.ppm]");
     const std::string path = argv[1];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failWith(path + ": cannot be opened for reading");
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return failWith(path + ": cannot be read");
-
-    auto result = pictures::decodePicture(data);
+    const auto result = pictures::decodePictureFile(path);
     if (const auto* failure = std::get_if<pictures::Failure>(&result))
-        return failWith(path + ": " + (failure->reason.empty() ? "not a picture" : failure->reason));
+        return failWith(path + ": " + pictures::failureKindName(failure->kind) + ": " + failure->reason);
     const auto& picture = std::get<pictures::Picture>(result);
     std::cout << pictures::kindName(picture.kind) << ' ' << picture.width << ' ' << picture.height << '\n';
     if (argc == 3 && !writePpm(argv[2], picture)) return failWith(std::string(argv[2]) + ": cannot be written");
     return 0;
+}
+
+}  // namespace
+
+// Nothing thrown gets past main: whatever goes wrong ends in exit status 1
+// and one line.
+int main(int argc, char** argv) {
+    try {
+        return decode(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return failWith("out of memory");
+    } catch (const std::exception& error) {
+        return failWith(error.what());
+    } catch (...) {
+        return failWith("unexpected failure");
+    }
 }

@@ -1,50 +1,37 @@
 #include "photo_problem.h"
 
 #include <QFile>
-#include <QFileInfo>
 
-#include <cstdint>
+#include <cerrno>
+#include <cstring>
 #include <variant>
 
+#include "pictures/decode_result.h"
 #include "pictures/decoders.h"
 
 namespace render {
 
-namespace {
-
-QString failureText(const pictures::Failure& failure) {
-    using pictures::FailureKind;
-    const char* kind = "malformed";
-    switch (failure.kind) {
-    case FailureKind::Malformed: kind = "malformed"; break;
-    case FailureKind::Unsupported: kind = "unsupported"; break;
-    case FailureKind::TooLarge: kind = "too large"; break;
-    case FailureKind::Truncated: kind = "truncated"; break;
-    case FailureKind::OutOfMemory: kind = "out of memory"; break;
-    case FailureKind::Unreadable: kind = "unreadable"; break;
-    }
-    QString text = QString::fromLatin1(kind);
-    if (!failure.reason.empty()) text += QStringLiteral(": ") + QString::fromStdString(failure.reason);
-    return text;
-}
-
-}  // namespace
-
 QString photoProblem(const QString& path) {
-    // A device or a pipe could be read for ever, or block the open itself.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir())
-        return QStringLiteral("cannot be opened: not a regular file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot be opened: ") + file.errorString();
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-        return QStringLiteral("cannot be read: ") + file.errorString();
-    const auto result = pictures::decodePicture(
-        pictures::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), size_t(bytes.size())));
-    if (const auto* failure = std::get_if<pictures::Failure>(&result))
-        return QStringLiteral("is not a picture the tool reads (") + failureText(*failure) + QLatin1Char(')');
-    return QStringLiteral("cannot be read");
+    // The same bounded load the card uses: a folder, device or pipe is refused
+    // without being read, and no file is read past the largest picture file.
+    errno = 0;
+    const pictures::DecodeResult result = pictures::decodePictureFile(QFile::encodeName(path).toStdString());
+    const auto* failure = std::get_if<pictures::Failure>(&result);
+    if (failure == nullptr) return QStringLiteral("cannot be read");  // it loads now: it changed meanwhile
+    const QString reason = QString::fromStdString(failure->reason);
+    if (failure->kind == pictures::FailureKind::Unreadable) {
+        // The loader's reasons are "cannot be opened", "not a regular file", …;
+        // the system's own word for an open that failed says most to a user.
+        QString text = QStringLiteral("cannot be opened");
+        if (reason == QLatin1String("cannot be opened") && errno != 0)
+            text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        else if (!reason.isEmpty() && reason != QLatin1String("cannot be opened"))
+            text += QStringLiteral(": ") + reason;
+        return text;
+    }
+    QString text = QString::fromLatin1(pictures::failureKindName(failure->kind));
+    if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+    return QStringLiteral("is not a picture the tool reads (") + text + QLatin1Char(')');
 }
 
 }  // namespace render
