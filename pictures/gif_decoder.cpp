@@ -167,17 +167,23 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture, std::size_t 
     if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
         return fail(kCodeSize);
 
+    // Rows below the screen are never shown: a plain image keeps only the
+    // rows the screen shows, and its decoding stops when they are full, so a
+    // 300-megapixel image declared over a small screen costs that screen. An
+    // interlaced image sends its rows out of order and is kept whole.
+    const bool interlaced = (flags & 0x40) != 0;
+    const std::uint16_t keptRows = interlaced ? height : std::min<std::uint16_t>(height, static_cast<std::uint16_t>(picture.height));
     std::span<const std::uint8_t> rest;
     cursor.take(cursor.remaining(), rest);
-    picture.pixels.assign(*bytes, 0);
+    picture.pixels.assign(interlaced ? *bytes : std::size_t{width} * keptRows, 0);
     const GifLzwResult lzw =
         decodeGifLzw(rest, minimumCodeSize, picture.pixels, wideLiteralIndex(tableEntries, picture.palette));
     if (lzw.status == GifLzwStatus::BadFirstCode) return fail(kBadFirstCode);
     if (lzw.status == GifLzwStatus::BadChain) return fail(kBadChain);
 
     picture.imageWidth = width;
-    picture.imageHeight = height;
-    if ((flags & 0x40) != 0) deinterlace(picture.pixels, width, height);
+    picture.imageHeight = keptRows;
+    if (interlaced) deinterlace(picture.pixels, width, height);
     return std::move(picture);
 }
 

@@ -36,6 +36,8 @@ struct Rgb {
 //                  `palette` holds the colour table in use (entries beyond the
 //                  table the file gives are black). width × height is the
 //                  logical screen; the image sits at its top-left corner.
+//                  Rows of a non-interlaced image below the screen are not
+//                  kept (imageHeight is then the screen's height).
 //   Pcx8           width × height colour indices into `palette`.
 //   Pcx1           width × height bytes, each 0 or 1.
 //   Png, Webp,     width × height × 4 bytes, red, green, blue, alpha (not

@@ -269,6 +269,21 @@ TEST(GifDecoder, RealFilesWithMinimumCodeSize11) {
     }
 }
 
+// Rows below the screen are never shown; a plain image keeps only the rows
+// the screen shows, however tall it says it is.
+TEST(GifDecoder, KeepsOnlyTheRowsTheScreenShows) {
+    const auto start = std::chrono::steady_clock::now();
+    // 8000 × 30000 declared (240 MB of indices) over a 4 × 2 screen, one row of data.
+    const auto result = decodeGif(header(4, 2) + imageDescriptor(0, 0, 8000, 30000) + literalData(ByteVector(8000, 1)) + kTrailer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const Picture& p = picture(result);
+    EXPECT_EQ(p.imageWidth, 8000);
+    EXPECT_EQ(p.imageHeight, 2);
+    EXPECT_EQ(p.pixels.size(), 16000u);
+    EXPECT_EQ(drawnAt(p, 3, 0), (Rgb{10, 100, 199}));
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+}
+
 // An image of no pixels inside a valid screen is an empty picture: the screen, black.
 TEST(GifDecoder, EmptyImageShowsTheBlackScreen) {
     for (const auto& [w, h] : {std::pair{0u, 0u}, std::pair{0u, 3u}, std::pair{5u, 0u}}) {
