@@ -53,9 +53,8 @@ std::optional<MainControls> mainControls() {
     c.templateList = w.control<ComboBox>(names::kTemplateList);
     c.canvas = w.control<card::DrawPanel>(names::kCardCanvas);
     c.chooser = w.control<files::CommonDlg>(names::kFileChooser);
-    const bool complete = c.lowerFrame != nullptr && c.photoPath != nullptr && c.name != nullptr &&
-                          c.age != nullptr && c.sex != nullptr && c.templateList != nullptr && c.canvas != nullptr &&
-                          c.chooser != nullptr;
+    const bool complete = c.lowerFrame != nullptr && c.photoPath != nullptr && c.name != nullptr && c.age != nullptr &&
+                          c.sex != nullptr && c.templateList != nullptr && c.canvas != nullptr && c.chooser != nullptr;
     if (!complete) {
         return std::nullopt;
     }
@@ -167,10 +166,8 @@ void setDrawCardListener(std::function<void()> listener) { drawCardListener() = 
 
 Handler findHandler(const QString& name) {
     static const std::map<QString, void (*)()> handlers = {
-        {QStringLiteral("onWindowCreated"), &onWindowCreated},
-        {QStringLiteral("onEditChanged"), &onEditChanged},
-        {QStringLiteral("onComboSelected"), &onComboSelected},
-        {QStringLiteral("onBrowseClicked"), &onBrowseClicked},
+        {QStringLiteral("onWindowCreated"), &onWindowCreated}, {QStringLiteral("onEditChanged"), &onEditChanged},
+        {QStringLiteral("onComboSelected"), &onComboSelected}, {QStringLiteral("onBrowseClicked"), &onBrowseClicked},
         {QStringLiteral("onMakeClicked"), &onMakeClicked},
     };
     const auto found = handlers.find(name);

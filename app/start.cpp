@@ -51,7 +51,7 @@ int start(QApplication& application) {
     if (!descriptionIsValid(description)) {
         reportRuntimeError(0, QStringLiteral("载入窗口模板数据段出错!"));
     }
-    offscreenCanvas = {};  // made again by onWindowCreated
+    offscreenCanvas = {};        // made again by onWindowCreated
     std::atexit(runEndRoutine);  // the run-time error report leaves by _Exit and skips it
 
     QPointer<Window> window = launchMainWindow();

@@ -21,11 +21,11 @@ namespace app {
 class Window;
 
 struct Unit {
-    int id = 0;                 // identity among the window's units; 0 is the window
-    UnitDesc desc;              // the stored properties (a copy's are its source's)
+    int id = 0;     // identity among the window's units; 0 is the window
+    UnitDesc desc;  // the stored properties (a copy's are its source's)
     QPointer<QWidget> widget;
     std::map<Event, Handler> bindings;
-    int redirect = 0;           // redirection target's identity; 0 for none
+    int redirect = 0;  // redirection target's identity; 0 for none
 };
 
 class Window : public QWidget {

@@ -14,8 +14,7 @@ namespace app {
 QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
     QWidget* widget = nullptr;
     switch (desc.kind) {
-    case UnitKind::Window:
-        return nullptr;
+    case UnitKind::Window: return nullptr;
     case UnitKind::ShapeBox: {
         std::optional<QColor> fill;
         if (desc.fill) {
@@ -24,9 +23,7 @@ QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
         widget = new ShapeBox(card::toQColor(desc.background), fill, parent);
         break;
     }
-    case UnitKind::Label:
-        widget = new Label(desc.text, desc.multiLine, parent);
-        break;
+    case UnitKind::Label: widget = new Label(desc.text, desc.multiLine, parent); break;
     case UnitKind::EditBox: {
         auto* edit = new EditBox(parent);
         edit->setText(desc.text);
@@ -43,9 +40,7 @@ QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
         widget = combo;
         break;
     }
-    case UnitKind::Button:
-        widget = new Button(desc.text, parent);
-        break;
+    case UnitKind::Button: widget = new Button(desc.text, parent); break;
     case UnitKind::DrawPanel: {
         const card::DrawingState state = desc.canvasState ? *desc.canvasState : card::DrawingState::cardCanvas();
         widget = new card::DrawPanel(state, desc.place.width(), desc.place.height(), parent);
@@ -72,8 +67,8 @@ void connectEvents(Unit& unit, ControlRef ref) {
             if (suppressionDepth() > 0) {
                 return;
             }
-            QMetaObject::invokeMethod(combo, [ref] { raiseEvent(ref, Event::ListItemSelected); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                combo, [ref] { raiseEvent(ref, Event::ListItemSelected); }, Qt::QueuedConnection);
         });
     } else if (auto* button = qobject_cast<Button*>(unit.widget)) {
         QObject::connect(button, &Button::clicked, button, [ref] { raiseEvent(ref, Event::Clicked); });

@@ -63,7 +63,8 @@ WindowDesc makeMainWindow() {
     d.units.push_back(
         withText(control(UnitKind::Button, names::kBrowseButton, names::kUpperFrame, QRect(336, 6, 64, 22)), u"浏览…"));
     d.units.push_back(frame(names::kLowerFrame, QRect(8, 102, 410, 291), card::kSystemColourMarker, kWhite));
-    UnitDesc canvas = control(UnitKind::DrawPanel, names::kCardCanvas, names::kLowerFrame, QRect(5, 5, 400, 280));
+    UnitDesc canvas =
+        control(UnitKind::DrawPanel, names::kCardCanvas, names::kLowerFrame, QRect(QPoint(5, 5), card::kCardSize));
     canvas.canvasState = card::DrawingState::cardCanvas();
     d.units.push_back(canvas);
     d.units.push_back(withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)),
@@ -75,8 +76,7 @@ WindowDesc makeMainWindow() {
     d.units.push_back(
         withText(control(UnitKind::Button, names::kMakeButton, names::kUpperFrame, QRect(336, 31, 64, 22)), u"制作"));
     d.units.push_back(control(UnitKind::CommonDlg, names::kFileChooser, names::kUpperFrame, QRect(240, 8, 24, 24)));
-    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20),
-                           card::templateItems()));
+    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20), card::templateItems()));
 
     d.bindings = {
         {QString(), Event::Created, QStringLiteral("onWindowCreated")},

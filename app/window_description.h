@@ -23,23 +23,23 @@ enum class UnitKind { Window, ShapeBox, EditBox, ComboBox, Label, Button, DrawPa
 
 struct UnitDesc {
     UnitKind kind = UnitKind::ShapeBox;
-    QString name;            // kind and running number, e.g. "编辑框1"
-    QString parent;          // the containing unit; empty for the window
-    QRect place;             // left, top in the parent's client area; outer size
-    QString text;            // caption, initial text or button caption
-    QStringList items;       // list items, in this order
-    int selected = -1;       // zero-based selected item
+    QString name;       // kind and running number, e.g. "编辑框1"
+    QString parent;     // the containing unit; empty for the window
+    QRect place;        // left, top in the parent's client area; outer size
+    QString text;       // caption, initial text or button caption
+    QStringList items;  // list items, in this order
+    int selected = -1;  // zero-based selected item
     bool visible = true;
-    bool multiLine = false;  // captions: several lines from the top
+    bool multiLine = false;                               // captions: several lines from the top
     card::Colour background = card::kSystemColourMarker;  // frames and captions
-    std::optional<card::Colour> fill;                      // frames: none = hollow
-    std::optional<card::DrawingState> canvasState;         // canvases
+    std::optional<card::Colour> fill;                     // frames: none = hollow
+    std::optional<card::DrawingState> canvasState;        // canvases
 };
 
 // The names of the main window's controls that the program refers to.
 namespace names {
-inline constexpr char16_t kUpperFrame[] = u"外形框1";     // holds the inputs and buttons
-inline constexpr char16_t kLowerFrame[] = u"外形框2";     // holds the card canvas; the window is fitted to it
+inline constexpr char16_t kUpperFrame[] = u"外形框1";  // holds the inputs and buttons
+inline constexpr char16_t kLowerFrame[] = u"外形框2";  // holds the card canvas; the window is fitted to it
 inline constexpr char16_t kPhotoPathBox[] = u"编辑框1";
 inline constexpr char16_t kBrowseButton[] = u"按钮1";
 inline constexpr char16_t kCardCanvas[] = u"画板1";
@@ -60,8 +60,8 @@ struct BindingDesc {
 
 struct WindowDesc {
     QString caption;
-    QPoint storedPlace;   // not used: the window starts centred
-    QSize outerSize;      // frame and title bar included
+    QPoint storedPlace;  // not used: the window starts centred
+    QSize outerSize;     // frame and title bar included
     QString iconResource;
     std::vector<UnitDesc> units;  // in creation order
     std::vector<BindingDesc> bindings;

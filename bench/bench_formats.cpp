@@ -60,8 +60,9 @@ void writeSecondCopy(const std::filesystem::path& from, const std::filesystem::p
     } else {
         const auto size = static_cast<std::uint32_t>(8 + payload.size() + (payload.size() & 1));
         const bool heif = format != Format::Webp;
-        std::string chunk = heif ? std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size), 'f', 'r', 'e', 'e'}
-                                 : std::string{'J', 'U', 'N', 'K', char(payload.size()), 0, 0, 0};
+        std::string chunk =
+            heif ? std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size), 'f', 'r', 'e', 'e'}
+                 : std::string{'J', 'U', 'N', 'K', char(payload.size()), 0, 0, 0};
         chunk += payload;
         if (chunk.size() & 1) chunk += '\0';
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());
@@ -81,12 +82,17 @@ std::array<std::string, 2> formatFiles(const FormatCase& c) {
     std::filesystem::path first;
     std::vector<std::string> make;
     switch (c.format) {
-    case Format::Heic: first = folder / (stem + ".heic"), make = {"heif-enc", "-q", "60", jpeg, "-o", first.string()}; break;
+    case Format::Heic:
+        first = folder / (stem + ".heic"), make = {"heif-enc", "-q", "60", jpeg, "-o", first.string()};
+        break;
     case Format::HeicWithThumbnail:
-        first = folder / (stem + "-thumb.heic"), make = {"heif-enc", "-q", "60", "-t", "320", jpeg, "-o", first.string()};
+        first = folder / (stem + "-thumb.heic"),
+        make = {"heif-enc", "-q", "60", "-t", "320", jpeg, "-o", first.string()};
         break;
     case Format::Png: first = folder / (stem + ".png"), make = {"convert", jpeg, first.string()}; break;
-    case Format::Webp: first = folder / (stem + ".webp"), make = {"cwebp", "-quiet", "-q", "80", jpeg, "-o", first.string()}; break;
+    case Format::Webp:
+        first = folder / (stem + ".webp"), make = {"cwebp", "-quiet", "-q", "80", jpeg, "-o", first.string()};
+        break;
     }
     std::filesystem::path second = first;
     second.replace_extension(".2" + first.extension().string());
@@ -99,7 +105,8 @@ std::vector<std::string> yardstick(const FormatCase& c, const std::string& path)
     switch (c.format) {
     case Format::Heic:
     case Format::HeicWithThumbnail:
-        return {"heif-convert", "--quiet", path, (std::filesystem::path(bench::benchFolder()) / "heif-convert-out.y4m").string()};
+        return {"heif-convert", "--quiet", path,
+                (std::filesystem::path(bench::benchFolder()) / "heif-convert-out.y4m").string()};
     case Format::Png: return {"pngtopnm", path};
     case Format::Webp: return {"dwebp", path};
     }

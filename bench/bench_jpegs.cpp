@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
 #include <unistd.h>
 
 #include <jpeglib.h>
+
+#include "files/write_file.h"
 
 namespace bench {
 
@@ -67,14 +69,12 @@ std::vector<unsigned char> compress(int width, int height, JpegMode mode) {
     return bytes;
 }
 
+// The benchmark's pictures are kept between runs, so they are written whole
+// or not at all, through the project's one writer.
 void writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-    const auto partial = path.string() + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + partial);
-    }
-    std::filesystem::rename(partial, path);
+    const files::WriteResult result = files::writeFile(QString::fromStdString(path.string()),
+                                                       {std::span<const std::uint8_t>(bytes)}, files::WriteMode::Batch);
+    if (!result.ok) throw std::runtime_error("cannot write " + path.string() + ": " + result.reason.toStdString());
 }
 
 }  // namespace
@@ -105,7 +105,8 @@ std::string benchJpeg(int width, int height, JpegMode mode, int variant) {
     other.reserve(bytes.size() + 4 + comment.size());
     other.push_back(bytes[0]);
     other.push_back(bytes[1]);
-    for (unsigned b : {0xFFu, 0xFEu, unsigned(length >> 8), unsigned(length & 0xFF)}) other.push_back(static_cast<unsigned char>(b));
+    for (unsigned b : {0xFFu, 0xFEu, unsigned(length >> 8), unsigned(length & 0xFF)})
+        other.push_back(static_cast<unsigned char>(b));
     for (char c : comment) other.push_back(static_cast<unsigned char>(c));
     for (std::size_t i = 2; i < bytes.size(); ++i) other.push_back(bytes[i]);
     writeFile(second, other);

@@ -45,7 +45,8 @@ constexpr std::array<PhotoSize, 3> kPhotoSizes = {{
 bench::JpegMode modeOf(std::int64_t arg) { return arg != 0 ? bench::JpegMode::Progressive : bench::JpegMode::Baseline; }
 
 std::string photoLabel(const benchmark::State& state) {
-    return std::string(kPhotoSizes[size_t(state.range(0))].label) + (state.range(1) != 0 ? " progressive" : " baseline");
+    return std::string(kPhotoSizes[size_t(state.range(0))].label) +
+           (state.range(1) != 0 ? " progressive" : " baseline");
 }
 
 std::string photoPath(const benchmark::State& state, int variant) {
@@ -61,7 +62,10 @@ void keystrokeRedrawDefaultPhoto(benchmark::State& state) {
     window.redraw(QString(), keystroke);
     for (auto _ : state) window.redraw(QString(), ++keystroke);
 }
-BENCHMARK(keystrokeRedrawDefaultPhoto)->Name("keystroke redraw/default photo")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(keystrokeRedrawDefaultPhoto)
+    ->Name("keystroke redraw/default photo")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void keystrokeRedrawUnchangedPhoto(benchmark::State& state) {
     const QString photo = QString::fromStdString(photoPath(state, 0));
@@ -185,7 +189,8 @@ BENCHMARK(exportBmp)->Name("BMP export")->UseRealTime()->Unit(benchmark::kMicros
 // Template 1 to 4; 0 stands for the default photo.
 void loadCarriedPicture(benchmark::State& state) {
     const int number = int(state.range(0));
-    const std::span<const std::uint8_t> bytes = number == 0 ? pictures::defaultPhoto() : pictures::templatePicture(number);
+    const std::span<const std::uint8_t> bytes =
+        number == 0 ? pictures::defaultPhoto() : pictures::templatePicture(number);
     state.SetLabel(number == 0 ? "default photo" : "template " + std::to_string(number));
     for (auto _ : state) {
         const pictures::PictureHandle handle = pictures::loadPicture(bytes.data(), std::int64_t(bytes.size()));
@@ -196,7 +201,11 @@ void loadCarriedPicture(benchmark::State& state) {
         pictures::unloadPicture(handle);
     }
 }
-BENCHMARK(loadCarriedPicture)->Name("loadPicture carried")->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(loadCarriedPicture)
+    ->Name("loadPicture carried")
+    ->DenseRange(0, 4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

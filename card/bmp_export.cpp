@@ -9,7 +9,8 @@ namespace card {
 std::vector<std::uint8_t> encodeBmp24(const QImage& picture, std::uint32_t pixelsPerMetre) {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return {};
     // Alpha, if any, is dropped: the picture is taken as it stands.
-    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const auto width = static_cast<std::size_t>(rgb.width());
     std::vector<std::uint8_t> packed(width * static_cast<std::size_t>(rgb.height()) * 3);
     std::uint8_t* out = packed.data();

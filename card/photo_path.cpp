@@ -67,8 +67,8 @@ bool photoPathExists(const QString& trimmed) {
 
     const QDir dir(folder);
     const QList<uint> wanted = pattern.toUcs4();
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::NoSort);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QString& entry : entries)
         if (wildcardMatches(wanted, entry.toUcs4())) return true;
     return false;

@@ -34,8 +34,8 @@ pictures::Rgb toRgb(const QColor& colour) {
 }
 
 int clampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A half-open box [left, right) × [top, bottom) in 64 bits, so that sums of
@@ -95,7 +95,8 @@ QImage toImage(const pictures::Picture& picture, pictures::Rgb pcxZero, pictures
                        picture.kind == pictures::PictureKind::Heif) &&
                       !picture.hasAlpha);
     if (rgb) {
-        if (picture.pixels.size() == static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
+        if (picture.pixels.size() ==
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
             return opaqueToImage(picture, kept);
     }
     const std::vector<pictures::Rgba> pixels = pictures::flattenPicture(picture, pcxZero, pcxOne);
@@ -179,9 +180,7 @@ int Surface::width() const { return impl_->width; }
 int Surface::height() const { return impl_->height; }
 const DrawingState& Surface::state() const { return impl_->state; }
 
-QPoint Surface::currentPosition() const {
-    return QPoint(clampToInt(impl_->positionX), clampToInt(impl_->positionY));
-}
+QPoint Surface::currentPosition() const { return QPoint(clampToInt(impl_->positionX), clampToInt(impl_->positionY)); }
 
 const QImage& Surface::memoryPicture() const { return impl_->memory; }
 
@@ -220,8 +219,8 @@ void Surface::drawPicture(pictures::PictureHandle handle, int left, int top, std
 
     // A 1-bit PCX takes its two colours from the drawing context.
     const DrawingState& state = impl_->state;
-    const QColor one = state.textBackColour != kSystemColourMarker ? toQColor(state.textBackColour)
-                                                                    : resolvedBackgroundColour();
+    const QColor one =
+        state.textBackColour != kSystemColourMarker ? toQColor(state.textBackColour) : resolvedBackgroundColour();
     QImage image = toImage(*picture, toRgb(toQColor(state.brushColour)), toRgb(one), impl_->pictureMemory);
     if (image.isNull()) return;
 
@@ -283,8 +282,8 @@ void Surface::writeAt(std::optional<int> x, std::optional<int> y, const std::vec
     painter.setFont(impl_->textFont());
     painter.setPen(toQColor(state.textColour));
     const QFontMetrics metrics = painter.fontMetrics();
-    const TextCell cell = state.canvasFont ? textCell(*state.canvasFont, painter.font())
-                                           : TextCell{metrics.ascent(), metrics.height()};
+    const TextCell cell =
+        state.canvasFont ? textCell(*state.canvasFont, painter.font()) : TextCell{metrics.ascent(), metrics.height()};
     const bool opaque = state.textBackColour != kSystemColourMarker;
     const QColor back = toQColor(state.textBackColour);
     const int angle = state.canvasFont ? state.canvasFont->angle : 0;
@@ -310,16 +309,16 @@ void Surface::writeAt(std::optional<int> x, std::optional<int> y, const std::vec
         painter.translate(static_cast<double>(pointX), static_cast<double>(pointY));
         // The angle counts tenths of a degree anticlockwise; y grows downward.
         if (angle != 0) painter.rotate(-angle / 10.0);
-        if (opaque) painter.fillRect(QRectF(0, 0, static_cast<double>(lineWidth), static_cast<double>(cellHeight)), back);
+        if (opaque)
+            painter.fillRect(QRectF(0, 0, static_cast<double>(lineWidth), static_cast<double>(cellHeight)), back);
         painter.drawText(QPointF(0, cell.ascent), line);
         painter.restore();
         drew = true;
     };
 
     for (const TextValue& value : values) {
-        const QString text = std::holds_alternative<QString>(value)
-                                 ? std::get<QString>(value)
-                                 : QString::number(std::get<std::int64_t>(value));
+        const QString text = std::holds_alternative<QString>(value) ? std::get<QString>(value)
+                                                                    : QString::number(std::get<std::int64_t>(value));
         qsizetype lineStart = 0;
         for (qsizetype i = 0;; ++i) {
             const bool atEnd = i == text.size();
@@ -389,9 +388,7 @@ void Surface::setFontField(FontField field, const std::variant<int, QString>& va
     impl_->state.canvasFont = record;
 }
 
-void Surface::setChangeListener(std::function<void(const QRect&)> listener) {
-    impl_->listener = std::move(listener);
-}
+void Surface::setChangeListener(std::function<void(const QRect&)> listener) { impl_->listener = std::move(listener); }
 
 void Surface::setSmoothStretching(bool smooth) { impl_->smoothStretching = smooth; }
 

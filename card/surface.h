@@ -35,13 +35,13 @@ QColor toQColor(Colour colour);
 
 // The font description a canvas keeps, field by field.
 struct FontRecord {
-    int angle = 0;        // tenths of a degree, 0..3599
+    int angle = 0;  // tenths of a degree, 0..3599
     bool bold = false;
     bool italic = false;
     bool strikeOut = false;
     bool underline = false;
-    int size = 9;         // points
-    QString faceName;     // at most 31 bytes as the tool stores text
+    int size = 9;      // points
+    QString faceName;  // at most 31 bytes as the tool stores text
 };
 
 enum class FontField { Angle, Bold, Italic, StrikeOut, Underline, Size, FaceName };

@@ -13,7 +13,6 @@ function(tess_add_test_folder folder)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
       TESS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-      TESS_SHARED_TEST_DATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
       TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
     tess_strict_warnings(${target})
     gtest_discover_tests(${target}

@@ -20,8 +20,7 @@ Chooser& currentChooser() {
 
 QString withoutTrailingSpace(const QString& text) {
     qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
+    while (end > 0 && text.at(end - 1).isSpace()) --end;
     return text.left(end);
 }
 
@@ -48,8 +47,7 @@ private:
 class FileDialog : public QFileDialog {
 public:
     FileDialog(QWidget* parent, const ChooserRequest& request)
-        : QFileDialog(parent, request.title),
-          pathMustExist_(request.pathMustExist),
+        : QFileDialog(parent, request.title), pathMustExist_(request.pathMustExist),
           promptToCreate_(request.promptToCreate) {}
 
     void accept() override {
@@ -83,10 +81,8 @@ private:
 
 NameFilterList parseFilter(const QString& filter, int filterIndex) {
     QString text = withoutTrailingSpace(filter);
-    if (text.isEmpty())
-        return {};
-    if (!text.endsWith(QStringLiteral("||")))
-        text += QStringLiteral("||");
+    if (text.isEmpty()) return {};
+    if (!text.endsWith(QStringLiteral("||"))) text += QStringLiteral("||");
 
     // Parts alternate description, patterns. Two separators in a row are the
     // list's end mark, so the list ends at the first empty description; a
@@ -95,16 +91,13 @@ NameFilterList parseFilter(const QString& filter, int filterIndex) {
     NameFilterList list;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString& description = parts.at(i);
-        if (description.isEmpty())
-            break;
+        if (description.isEmpty()) break;
         QStringList patterns;
         for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'))) {
             const QString trimmed = pattern.trimmed();
-            if (!trimmed.isEmpty())
-                patterns.append(trimmed);
+            if (!trimmed.isEmpty()) patterns.append(trimmed);
         }
-        if (patterns.isEmpty())
-            break;
+        if (patterns.isEmpty()) break;
         list.nameFilters.append(description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                                 QLatin1Char(')'));
     }
@@ -129,19 +122,14 @@ std::optional<QString> showFileDialog(const ChooserRequest& request) {
         if (request.selectedFilter >= 0 && request.selectedFilter < request.nameFilters.size())
             dialog.selectNameFilter(request.nameFilters.at(request.selectedFilter));
     }
-    if (!request.initialFolder.isEmpty())
-        dialog.setDirectory(request.initialFolder);
-    if (!request.defaultExtension.isEmpty())
-        dialog.setDefaultSuffix(request.defaultExtension);
-    if (!request.initialFileName.isEmpty())
-        dialog.selectFile(request.initialFileName);
+    if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
+    if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
 
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const CurrentFolderAs chooserFolder(dialog.directory().absolutePath());
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
+    if (files.isEmpty()) return std::nullopt;
     return files.first();
 }
 
@@ -202,10 +190,8 @@ bool CommonDlg::openDialog() {
     const ChooserRequest request = makeRequest();
     const QString folderBefore = QDir::currentPath();
     const std::optional<QString> chosen = currentChooser()(request);
-    if (keepCurrentFolder_ && QDir::currentPath() != folderBefore)
-        QDir::setCurrent(folderBefore);
-    if (!chosen || chosen->isEmpty())
-        return false;
+    if (keepCurrentFolder_ && QDir::currentPath() != folderBefore) QDir::setCurrent(folderBefore);
+    if (!chosen || chosen->isEmpty()) return false;
 
     const QFileInfo info(*chosen);
     const QString path = info.absoluteFilePath();
@@ -217,8 +203,7 @@ bool CommonDlg::openDialog() {
         return false;
     }
     fileName_ = path;
-    if (!keepCurrentFolder_)
-        QDir::setCurrent(info.absolutePath());
+    if (!keepCurrentFolder_) QDir::setCurrent(info.absolutePath());
     return true;
 }
 

@@ -21,11 +21,11 @@ enum class DialogKind { Open, Save };
 struct ChooserRequest {
     DialogKind kind = DialogKind::Open;
     QString title;
-    QString initialFileName;         // already cut to the stored length
+    QString initialFileName;  // already cut to the stored length
     QString initialFolder;
     QString defaultExtension;
-    QStringList nameFilters;         // in the chooser's own form, in order
-    int selectedFilter = -1;         // index into nameFilters, -1 for none
+    QStringList nameFilters;  // in the chooser's own form, in order
+    int selectedFilter = -1;  // index into nameFilters, -1 for none
     bool fileMustExist = true;
     bool promptToOverwrite = true;
     bool pathMustExist = true;
@@ -83,8 +83,8 @@ public:
     bool keepCurrentFolder() const;
     void setKeepCurrentFolder(bool on);
 
-    // Shows the chooser of the dialog kind, modally over this control's window; true when the user confirmed a file, whose full path
-    // is then in fileName(). On cancel fileName() keeps its old value.
+    // Shows the chooser of the dialog kind, modally over this control's window; true when the user confirmed a file,
+    // whose full path is then in fileName(). On cancel fileName() keeps its old value.
     bool openDialog();
 
     // The window the chooser and error boxes are modal over: this control's

@@ -33,8 +33,7 @@ void showErrorBox(const ErrorMessage& message) { currentErrorBox()(message); }
 
 void showErrorBox(QWidget* owner, const QString& text) {
     QString title = owner != nullptr ? owner->window()->windowTitle() : QString();
-    if (title.isEmpty())
-        title = QStringLiteral("Tessivanev1.0");
+    if (title.isEmpty()) title = QStringLiteral("Tessivanev1.0");
     showErrorBox(ErrorMessage{owner, title, text});
 }
 

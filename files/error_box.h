@@ -15,7 +15,7 @@ namespace files {
 struct ErrorMessage {
     QWidget* owner = nullptr;  // the window the box is over, or none
     QString title;
-    QString text;              // lines end in "\n" or "\r\n"
+    QString text;  // lines end in "\n" or "\r\n"
 };
 
 using ErrorBox = std::function<void(const ErrorMessage&)>;

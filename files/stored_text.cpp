@@ -32,8 +32,7 @@ QString cutToStoredLength(const QString& text, int maxBytes) {
     qsizetype end = 0;
     while (end < text.size()) {
         const CharacterSize size = characterAt(text, end);
-        if (bytes + size.bytes > maxBytes)
-            break;
+        if (bytes + size.bytes > maxBytes) break;
         bytes += size.bytes;
         end += size.units;
     }

@@ -75,16 +75,14 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts, WriteMode mode) {
-    if (path.isEmpty())
-        return {false, QStringLiteral("没有文件名")};
+    if (path.isEmpty()) return {false, QStringLiteral("没有文件名")};
 
     QFileInfo target(path);
     for (int depth = 0; depth < 40 && target.isSymLink(); ++depth) target = QFileInfo(target.symLinkTarget());
     const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
     struct stat existing {};
     const bool replacing = ::stat(finalName.constData(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode))
-        return {false, QStringLiteral("Filename refers to a directory")};
+    if (replacing && S_ISDIR(existing.st_mode)) return {false, QStringLiteral("Filename refers to a directory")};
     if (replacing && ::access(finalName.constData(), W_OK) != 0)
         return {false, QStringLiteral("Existing file %1 is not writable").arg(path)};
 
@@ -94,7 +92,8 @@ WriteResult writeFile(const QString& path, const std::vector<std::span<const std
     PartialFile partial(hiddenName, fd);
 
     // A replaced file keeps its permissions, and its owner can still write it.
-    if (replacing && S_ISREG(existing.st_mode)) ::fchmod(fd, static_cast<mode_t>((existing.st_mode & 07777u) | S_IWUSR));
+    if (replacing && S_ISREG(existing.st_mode))
+        ::fchmod(fd, static_cast<mode_t>((existing.st_mode & 07777u) | S_IWUSR));
 
     for (const auto part : parts)
         if (!writeAll(fd, part)) return {false, systemReason(errno)};

@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(data, data + size);
     std::uint32_t mix = 2166136261u;  // FNV-1a over the input: where to change it, and the hint
     for (std::uint8_t b : bytes) mix = (mix ^ b) * 16777619u;
-    const pictures::DrawSizeHint hint =
-        mix % 4 == 0 ? pictures::DrawSizeHint{}
-                     : pictures::DrawSizeHint{static_cast<std::int32_t>(1 + (mix >> 2) % 512),
-                                              static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
+    const pictures::DrawSizeHint hint = mix % 4 == 0
+                                            ? pictures::DrawSizeHint{}
+                                            : pictures::DrawSizeHint{static_cast<std::int32_t>(1 + (mix >> 2) % 512),
+                                                                     static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
 
     const auto start = pictures::fileDecodeCounts();
     const auto first = loadFile(bytes, hint);
@@ -103,10 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Changed bytes are never the kept decode.
     if (!bytes.empty()) {
-        if ((mix >> 20) % 4 == 0)
-            bytes.pop_back();
-        else
-            bytes[(mix >> 1) % bytes.size()] ^= static_cast<std::uint8_t>(1u + (mix >> 24) % 255u);
+        if ((mix >> 20) % 4 == 0) bytes.pop_back();
+        else bytes[(mix >> 1) % bytes.size()] ^= static_cast<std::uint8_t>(1u + (mix >> 24) % 255u);
     }
     const auto changed = loadFile(bytes, hint);
     const auto afterChange = pictures::fileDecodeCounts();

@@ -35,8 +35,8 @@ constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "bmp: out of memory
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;  // 54
-constexpr std::size_t kPaletteEntrySize = 4;                              // blue, green, red, reserved
-constexpr std::size_t kMaxPaletteEntries = 256;                           // all an 8-bit index can reach
+constexpr std::size_t kPaletteEntrySize = 4;                             // blue, green, red, reserved
+constexpr std::size_t kMaxPaletteEntries = 256;                          // all an 8-bit index can reach
 
 struct BmpHeader {
     std::uint32_t pixelOffset = 0;
@@ -127,30 +127,30 @@ std::optional<Failure> readPalette(Bytes data, const BmpHeader& header, Palette&
 void convertRow(const std::uint8_t* row, std::uint8_t* out, const BmpHeader& header, const Palette& palette) noexcept {
     const auto width = static_cast<std::size_t>(header.width);
     switch (header.bitsPerPixel) {
-        case 24:
-        case 32: {
-            const std::size_t step = header.bitsPerPixel / 8u;
-            for (std::size_t x = 0; x < width; ++x, row += step, out += 3) {
-                out[0] = row[2];
-                out[1] = row[1];
-                out[2] = row[0];
-            }
-            break;
+    case 24:
+    case 32: {
+        const std::size_t step = header.bitsPerPixel / 8u;
+        for (std::size_t x = 0; x < width; ++x, row += step, out += 3) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
         }
-        default: {  // 1, 4 or 8 bits: indices packed from the most significant bit
-            const unsigned bits = header.bitsPerPixel;
-            const unsigned perByte = 8u / bits;
-            const auto mask = static_cast<unsigned>((1u << bits) - 1u);
-            for (std::size_t x = 0; x < width; ++x, out += 3) {
-                const unsigned shift = 8u - bits * (1u + static_cast<unsigned>(x % perByte));
-                const std::size_t index = (static_cast<unsigned>(row[x / perByte]) >> shift) & mask;
-                const Rgb colour = index < palette.count ? palette.colours[index] : Rgb{};
-                out[0] = colour.r;
-                out[1] = colour.g;
-                out[2] = colour.b;
-            }
-            break;
+        break;
+    }
+    default: {  // 1, 4 or 8 bits: indices packed from the most significant bit
+        const unsigned bits = header.bitsPerPixel;
+        const unsigned perByte = 8u / bits;
+        const auto mask = static_cast<unsigned>((1u << bits) - 1u);
+        for (std::size_t x = 0; x < width; ++x, out += 3) {
+            const unsigned shift = 8u - bits * (1u + static_cast<unsigned>(x % perByte));
+            const std::size_t index = (static_cast<unsigned>(row[x / perByte]) >> shift) & mask;
+            const Rgb colour = index < palette.count ? palette.colours[index] : Rgb{};
+            out[0] = colour.r;
+            out[1] = colour.g;
+            out[2] = colour.b;
         }
+        break;
+    }
     }
 }
 

@@ -1,7 +1,7 @@
 #include "exif_orientation.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace pictures {
@@ -40,7 +40,8 @@ private:
 
 Orientation readExifOrientation(std::span<const std::uint8_t> exif) noexcept {
     static constexpr std::array<std::uint8_t, 6> kExifIdentifier{'E', 'x', 'i', 'f', 0, 0};
-    if (exif.size() >= kExifIdentifier.size() && std::equal(kExifIdentifier.begin(), kExifIdentifier.end(), exif.begin()))
+    if (exif.size() >= kExifIdentifier.size() &&
+        std::equal(kExifIdentifier.begin(), kExifIdentifier.end(), exif.begin()))
         exif = exif.subspan(kExifIdentifier.size());
     if (exif.size() < 8) return Orientation::Upright;
 
@@ -55,8 +56,7 @@ Orientation readExifOrientation(std::span<const std::uint8_t> exif) noexcept {
     std::uint16_t magic = 0;
     std::uint32_t ifd = 0;
     std::uint16_t entries = 0;
-    if (!tiff.u16(2, magic) || magic != 42 || !tiff.u32(4, ifd) || !tiff.u16(ifd, entries))
-        return Orientation::Upright;
+    if (!tiff.u16(2, magic) || magic != 42 || !tiff.u32(4, ifd) || !tiff.u16(ifd, entries)) return Orientation::Upright;
 
     // At most 65535 entries are declared; only those inside the data are read.
     const std::size_t first = std::size_t{ifd} + 2;

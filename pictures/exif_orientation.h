@@ -23,10 +23,10 @@ enum class Orientation : std::uint8_t {
     MirrorLeftRight = 2,
     Rotate180 = 3,
     MirrorTopBottom = 4,
-    Transpose = 5,  // mirror left-right, then turn 90° anticlockwise
-    Rotate90 = 6,   // turn 90° clockwise to view
-    Transverse = 7, // mirror left-right, then turn 90° clockwise
-    Rotate270 = 8,  // turn 90° anticlockwise to view
+    Transpose = 5,   // mirror left-right, then turn 90° anticlockwise
+    Rotate90 = 6,    // turn 90° clockwise to view
+    Transverse = 7,  // mirror left-right, then turn 90° clockwise
+    Rotate270 = 8,   // turn 90° anticlockwise to view
 };
 
 // Whether the picture shown upright has its width and height swapped.

@@ -28,7 +28,7 @@ std::uint16_t word(const Signature& s, std::size_t at) noexcept {
     return static_cast<std::uint16_t>(s[at] | (s[at + 1] << 8));
 }
 
-bool isBmp(const Signature& s) noexcept { return s[0] == 0x42 && s[1] == 0x4D; }  // "BM"
+bool isBmp(const Signature& s) noexcept { return s[0] == 0x42 && s[1] == 0x4D; }   // "BM"
 bool isJpeg(const Signature& s) noexcept { return s[0] == 0xFF && s[1] == 0xD8; }  // SOI marker
 // Icon directory header: reserved 0, type 1 (icon) or 2 (cursor), image count > 0.
 bool isIcon(const Signature& s) noexcept { return word(s, 0) == 0 && word(s, 2) == 1 && word(s, 4) > 0; }

@@ -106,8 +106,7 @@ std::optional<Failure> skipExtension(ByteCursor& cursor) noexcept {
     case 0xFF:  // application: size byte and 11 fixed bytes
         ok = cursor.skip(12) && skipSubBlocks(cursor);
         break;
-    default:
-        return fail(kUnknownExtension);
+    default: return fail(kUnknownExtension);
     }
     if (!ok) return fail(kExtensionCut);
     return std::nullopt;
@@ -164,15 +163,15 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture, std::size_t 
 
     std::uint8_t minimumCodeSize = 0;
     if (!cursor.readU8(minimumCodeSize)) return fail(kNoImageData);
-    if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
-        return fail(kCodeSize);
+    if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh) return fail(kCodeSize);
 
     // Rows below the screen are never shown: a plain image keeps only the
     // rows the screen shows, and its decoding stops when they are full, so a
     // 300-megapixel image declared over a small screen costs that screen. An
     // interlaced image sends its rows out of order and is kept whole.
     const bool interlaced = (flags & 0x40) != 0;
-    const std::uint16_t keptRows = interlaced ? height : std::min<std::uint16_t>(height, static_cast<std::uint16_t>(picture.height));
+    const std::uint16_t keptRows =
+        interlaced ? height : std::min<std::uint16_t>(height, static_cast<std::uint16_t>(picture.height));
     std::span<const std::uint8_t> rest;
     cursor.take(cursor.remaining(), rest);
     picture.pixels.assign(interlaced ? *bytes : std::size_t{width} * keptRows, 0);
@@ -203,8 +202,7 @@ DecodeResult decode(Bytes data) {
     cursor.readU8(flags);
     cursor.skip(2);  // background index and aspect ratio: not used
     if (screenWidth == 0 || screenHeight == 0) return fail(kEmptyScreen);
-    if (!checkedPixelBytes(screenWidth, screenHeight, 4))
-        return fail(kScreenTooLarge);
+    if (!checkedPixelBytes(screenWidth, screenHeight, 4)) return fail(kScreenTooLarge);
 
     Picture picture;
     picture.kind = PictureKind::Gif;
@@ -214,8 +212,7 @@ DecodeResult decode(Bytes data) {
     if ((flags & 0x80) != 0) {
         // The global table must leave at least one byte after it.
         const std::size_t entries = std::size_t{1} << ((flags & 7u) + 1);
-        if (kHeaderSize + 3 * entries >= data.size())
-            return fail(kGlobalTableCut);
+        if (kHeaderSize + 3 * entries >= data.size()) return fail(kGlobalTableCut);
         readColourTable(cursor, flags & 7u, picture.palette);
         tableEntries = entries;
     }
@@ -227,14 +224,10 @@ DecodeResult decode(Bytes data) {
         case 0x21:
             if (auto failure = skipExtension(cursor)) return std::move(*failure);
             break;
-        case 0x2C:
-            return decodeFirstImage(cursor, picture, tableEntries);
-        case 0x00:
-            break;
-        case 0x3B:
-            return fail(kNoImage);
-        default:
-            return fail(kUnknownBlock);
+        case 0x2C: return decodeFirstImage(cursor, picture, tableEntries);
+        case 0x00: break;
+        case 0x3B: return fail(kNoImage);
+        default: return fail(kUnknownBlock);
         }
     }
 }

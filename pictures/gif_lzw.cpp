@@ -58,8 +58,8 @@ private:
 
 }  // namespace
 
-GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize,
-                          std::span<std::uint8_t> pixels, std::uint8_t wideLiteral) noexcept {
+GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize, std::span<std::uint8_t> pixels,
+                          std::uint8_t wideLiteral) noexcept {
     if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
         return {GifLzwStatus::BadChain, 0};
     const auto minimum = static_cast<unsigned>(minimumCodeSize);

@@ -40,7 +40,7 @@ inline constexpr int kGifMinCodeSizeHigh = 11;
 // in stream order. Pixels beyond `pixels.size()` are dropped: decoding stops
 // as soon as the image is full. `minimumCodeSize` must be within
 // kGifMinCodeSizeLow..kGifMinCodeSizeHigh.
-GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize,
-                          std::span<std::uint8_t> pixels, std::uint8_t wideLiteral = 0) noexcept;
+GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize, std::span<std::uint8_t> pixels,
+                          std::uint8_t wideLiteral = 0) noexcept;
 
 }  // namespace pictures

@@ -93,7 +93,8 @@ Handle thumbnailFor(heif_image_handle* primary, DrawSizeHint hint) {
     std::int64_t bestArea = 0;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle* raw = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw).code != heif_error_Ok) continue;
+        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw).code != heif_error_Ok)
+            continue;
         Handle thumbnail(raw);
         const std::int64_t w = heif_image_handle_get_width(raw);
         const std::int64_t h = heif_image_handle_get_height(raw);
@@ -163,11 +164,12 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     picture.pixels.resize(outWidth * outHeight * channels);
     const auto planeStride = static_cast<std::size_t>(stride);
     if (factor > 1) {
-        averageBlocks(plane, planeStride, static_cast<std::size_t>(width), static_cast<std::size_t>(height), channels, factor,
-                      picture.pixels.data());
+        averageBlocks(plane, planeStride, static_cast<std::size_t>(width), static_cast<std::size_t>(height), channels,
+                      factor, picture.pixels.data());
     } else {
         const std::size_t row = outWidth * channels;
-        for (std::size_t y = 0; y < outHeight; ++y) std::memcpy(picture.pixels.data() + y * row, plane + y * planeStride, row);
+        for (std::size_t y = 0; y < outHeight; ++y)
+            std::memcpy(picture.pixels.data() + y * row, plane + y * planeStride, row);
     }
     return picture;
 }

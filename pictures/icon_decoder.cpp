@@ -91,11 +91,9 @@ DecodeResult decodeImage(Bytes image, PictureKind kind) {
         return fail(kBitmapHeaderCut);
     // Larger headers (V4, V5) begin with the same 40 bytes; the table follows
     // the whole header.
-    if (headerSize < kInfoHeaderSize || !cursor.seek(headerSize))
-        return fail(kBitmapHeaderSize);
+    if (headerSize < kInfoHeaderSize || !cursor.seek(headerSize)) return fail(kBitmapHeaderSize);
     if (compression != 0) return fail(kCompressed);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return fail(kBitsPerPixel);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return fail(kBitsPerPixel);
     // The header height counts the colour rows and the mask rows together.
     const std::int32_t height = storedHeight / 2;
     if (width <= 0 || height <= 0) return fail(kNoPixels);
@@ -168,12 +166,9 @@ DecodeResult decodeImage(Bytes image, PictureKind kind) {
 DecodeResult decode(Bytes data) {
     ByteCursor cursor(data);
     std::uint16_t reserved = 0, type = 0, count = 0;
-    if (!cursor.readU16(reserved) || !cursor.readU16(type) || !cursor.readU16(count))
-        return fail(kHeaderCut);
-    if (reserved != 0 || (type != 1 && type != 2) || count == 0)
-        return fail(kBadHeader);
-    if (kHeaderSize + kEntrySize * count > data.size())
-        return fail(kDirectoryCut);
+    if (!cursor.readU16(reserved) || !cursor.readU16(type) || !cursor.readU16(count)) return fail(kHeaderCut);
+    if (reserved != 0 || (type != 1 && type != 2) || count == 0) return fail(kBadHeader);
+    if (kHeaderSize + kEntrySize * count > data.size()) return fail(kDirectoryCut);
 
     // The first 32-pixel-wide entry with at least 16 colours; otherwise the
     // last. One pass, however many entries the directory claims.
@@ -186,9 +181,9 @@ DecodeResult decode(Bytes data) {
         }
     }
     const DirectoryEntry entry = readEntry(data, chosen);
-    if (std::uint64_t{entry.offset} + entry.byteCount > data.size())
-        return fail(kImagePastEnd);
-    return decodeImage(data.subspan(entry.offset, entry.byteCount), type == 1 ? PictureKind::Icon : PictureKind::Cursor);
+    if (std::uint64_t{entry.offset} + entry.byteCount > data.size()) return fail(kImagePastEnd);
+    return decodeImage(data.subspan(entry.offset, entry.byteCount),
+                       type == 1 ? PictureKind::Icon : PictureKind::Cursor);
 }
 
 }  // namespace

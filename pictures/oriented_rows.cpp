@@ -6,13 +6,9 @@ namespace pictures {
 
 OrientedRows::OrientedRows(Orientation orientation, std::size_t storedWidth, std::size_t storedHeight,
                            std::size_t channels, std::uint8_t* out) noexcept
-    : orientation_(orientation),
-      storedWidth_(storedWidth),
-      storedHeight_(storedHeight),
-      channels_(channels),
+    : orientation_(orientation), storedWidth_(storedWidth), storedHeight_(storedHeight), channels_(channels),
       width_(swapsSides(orientation) ? storedHeight : storedWidth),
-      height_(swapsSides(orientation) ? storedWidth : storedHeight),
-      out_(out) {}
+      height_(swapsSides(orientation) ? storedWidth : storedHeight), out_(out) {}
 
 void OrientedRows::place(std::size_t row, const std::uint8_t* pixels) const noexcept {
     const std::size_t w = storedWidth_, h = storedHeight_;
@@ -21,14 +17,10 @@ void OrientedRows::place(std::size_t row, const std::uint8_t* pixels) const noex
     std::size_t first = 0;
     std::ptrdiff_t step = 1;
     switch (orientation_) {
-    case Orientation::Upright:
-        std::memcpy(out_ + row * w * channels_, pixels, w * channels_);
-        return;
+    case Orientation::Upright: std::memcpy(out_ + row * w * channels_, pixels, w * channels_); return;
     case Orientation::MirrorLeftRight: first = row * w + w - 1, step = -1; break;
     case Orientation::Rotate180: first = (h - 1 - row) * w + w - 1, step = -1; break;
-    case Orientation::MirrorTopBottom:
-        std::memcpy(out_ + (h - 1 - row) * w * channels_, pixels, w * channels_);
-        return;
+    case Orientation::MirrorTopBottom: std::memcpy(out_ + (h - 1 - row) * w * channels_, pixels, w * channels_); return;
     // The sides swap: the upright picture is h pixels wide.
     case Orientation::Transpose: first = row, step = static_cast<std::ptrdiff_t>(h); break;
     case Orientation::Rotate90: first = h - 1 - row, step = static_cast<std::ptrdiff_t>(h); break;

@@ -116,12 +116,9 @@ DecodeResult decode(Bytes data) {
     if (header.planes != 1) return fail(kPlanes);
 
     PictureKind kind = PictureKind::Pcx8;
-    if (header.bits == 8 && header.version <= 5)
-        kind = PictureKind::Pcx8;
-    else if (header.bits == 1 && header.version == 3)
-        kind = PictureKind::Pcx1;
-    else
-        return fail(kDepth);
+    if (header.bits == 8 && header.version <= 5) kind = PictureKind::Pcx8;
+    else if (header.bits == 1 && header.version == 3) kind = PictureKind::Pcx1;
+    else return fail(kDepth);
 
     const auto width = static_cast<std::size_t>(header.width);
     const auto height = static_cast<std::size_t>(header.height);
@@ -162,8 +159,7 @@ DecodeResult decode(Bytes data) {
     std::size_t markerAt = afterImage;
     if (data.size() - afterImage < tableBytes || data[afterImage] != kPaletteMarker) {
         markerAt = data.size() - tableBytes;
-        if (data.size() - afterImage < tableBytes || data[markerAt] != kPaletteMarker)
-            return fail(kNoTable);
+        if (data.size() - afterImage < tableBytes || data[markerAt] != kPaletteMarker) return fail(kNoTable);
     }
     cursor.seek(markerAt + 1);
     std::span<const std::uint8_t> table;

@@ -165,28 +165,28 @@ LastFileDecode& lastFileDecode() noexcept {
 
 const char* kindName(PictureKind kind) noexcept {
     switch (kind) {
-        case PictureKind::Jpeg: return "Jpeg";
-        case PictureKind::Bmp: return "Bmp";
-        case PictureKind::Icon: return "Icon";
-        case PictureKind::Cursor: return "Cursor";
-        case PictureKind::Gif: return "Gif";
-        case PictureKind::Pcx8: return "Pcx8";
-        case PictureKind::Pcx1: return "Pcx1";
-        case PictureKind::Png: return "Png";
-        case PictureKind::Webp: return "Webp";
-        case PictureKind::Heif: return "Heif";
+    case PictureKind::Jpeg: return "Jpeg";
+    case PictureKind::Bmp: return "Bmp";
+    case PictureKind::Icon: return "Icon";
+    case PictureKind::Cursor: return "Cursor";
+    case PictureKind::Gif: return "Gif";
+    case PictureKind::Pcx8: return "Pcx8";
+    case PictureKind::Pcx1: return "Pcx1";
+    case PictureKind::Png: return "Png";
+    case PictureKind::Webp: return "Webp";
+    case PictureKind::Heif: return "Heif";
     }
     return "Unknown";
 }
 
 const char* failureKindName(FailureKind kind) noexcept {
     switch (kind) {
-        case FailureKind::Malformed: return "malformed";
-        case FailureKind::Unsupported: return "unsupported";
-        case FailureKind::TooLarge: return "too large";
-        case FailureKind::Truncated: return "truncated";
-        case FailureKind::OutOfMemory: return "out of memory";
-        case FailureKind::Unreadable: return "unreadable";
+    case FailureKind::Malformed: return "malformed";
+    case FailureKind::Unsupported: return "unsupported";
+    case FailureKind::TooLarge: return "too large";
+    case FailureKind::Truncated: return "truncated";
+    case FailureKind::OutOfMemory: return "out of memory";
+    case FailureKind::Unreadable: return "unreadable";
     }
     return "unknown";
 }
@@ -195,16 +195,16 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
     const auto kind = detectPictureFormat(data);
     if (!kind) return fail(kNoSignature);
     switch (*kind) {
-        case PictureKind::Bmp: return decodeBmp(data);
-        case PictureKind::Jpeg: return decodeJpeg(data, hint);
-        case PictureKind::Icon:
-        case PictureKind::Cursor: return decodeIcon(data);
-        case PictureKind::Gif: return decodeGif(data);
-        case PictureKind::Pcx8:
-        case PictureKind::Pcx1: return decodePcx(data);
-        case PictureKind::Png: return decodePng(data, hint);
-        case PictureKind::Webp: return decodeWebp(data, hint);
-        case PictureKind::Heif: return decodeHeif(data, hint);
+    case PictureKind::Bmp: return decodeBmp(data);
+    case PictureKind::Jpeg: return decodeJpeg(data, hint);
+    case PictureKind::Icon:
+    case PictureKind::Cursor: return decodeIcon(data);
+    case PictureKind::Gif: return decodeGif(data);
+    case PictureKind::Pcx8:
+    case PictureKind::Pcx1: return decodePcx(data);
+    case PictureKind::Png: return decodePng(data, hint);
+    case PictureKind::Webp: return decodeWebp(data, hint);
+    case PictureKind::Heif: return decodeHeif(data, hint);
     }
     return fail(kNoSignature);
 }

@@ -70,7 +70,8 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     if (!ctx) return fail(kNoContext);
     spng_ctx* c = ctx.get();
     constexpr auto kLimit = static_cast<std::uint32_t>(kMaxDimension);
-    if (spng_set_image_limits(c, kLimit, kLimit) != 0 || spng_set_chunk_limits(c, kMaxChunkBytes, kMaxChunkCacheBytes) != 0 ||
+    if (spng_set_image_limits(c, kLimit, kLimit) != 0 ||
+        spng_set_chunk_limits(c, kMaxChunkBytes, kMaxChunkCacheBytes) != 0 ||
         spng_set_png_buffer(c, data.data(), data.size()) != 0)
         return fail(kSetup);
 
@@ -112,8 +113,8 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
         width = reducedLength(ihdr.width, factor);
         height = reducedLength(ihdr.height, factor);
         std::vector<std::uint8_t> reduced(width * height * channels);
-        averageBlocks(picture.pixels.data(), std::size_t{ihdr.width} * channels, ihdr.width, ihdr.height, channels, factor,
-                      reduced.data());
+        averageBlocks(picture.pixels.data(), std::size_t{ihdr.width} * channels, ihdr.width, ihdr.height, channels,
+                      factor, reduced.data());
         picture.pixels.swap(reduced);
     }
     orientPixels(picture.pixels, orientation, width, height, channels);

@@ -109,7 +109,8 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     if (!frame.valid) return fail(kNoFrame);
     const WebPIterator& it = frame.iter;
     if (!it.complete) return fail(kFrameCut);
-    const bool coversCanvas = it.x_offset == 0 && it.y_offset == 0 && it.width == canvasWidth && it.height == canvasHeight;
+    const bool coversCanvas =
+        it.x_offset == 0 && it.y_offset == 0 && it.width == canvasWidth && it.height == canvasHeight;
     const bool hasAlpha = it.has_alpha != 0 || !coversCanvas;
     const std::size_t channels = hasAlpha ? 4 : 3;
     const Orientation orientation = exifOrientationOf(demux.get());
@@ -128,12 +129,15 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
     picture.hasAlpha = hasAlpha;
     picture.pixels.assign(*pixelBytes, 0);  // transparent where the first frame does not reach
     const std::size_t stride = static_cast<std::size_t>(width) * channels;
-    const std::size_t at = static_cast<std::size_t>(it.y_offset) * stride + static_cast<std::size_t>(it.x_offset) * channels;
-    const VP8StatusCode status = decodeFrame(it.fragment, coversCanvas ? width : it.width, coversCanvas ? height : it.height,
-                                             reduction > 1, channels, picture.pixels.data() + at, stride, picture.pixels.size() - at);
+    const std::size_t at =
+        static_cast<std::size_t>(it.y_offset) * stride + static_cast<std::size_t>(it.x_offset) * channels;
+    const VP8StatusCode status =
+        decodeFrame(it.fragment, coversCanvas ? width : it.width, coversCanvas ? height : it.height, reduction > 1,
+                    channels, picture.pixels.data() + at, stride, picture.pixels.size() - at);
     if (status != VP8_STATUS_OK) return libraryFailure(status);
 
-    orientPixels(picture.pixels, orientation, static_cast<std::size_t>(width), static_cast<std::size_t>(height), channels);
+    orientPixels(picture.pixels, orientation, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                 channels);
     picture.width = swapsSides(orientation) ? height : width;
     picture.height = swapsSides(orientation) ? width : height;
     return picture;

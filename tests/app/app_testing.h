@@ -1,4 +1,4 @@
-// Shared by the app tests: one QApplication for the test program and the main
+// Shared by the app tests: the test program's QApplication and the main
 // window launched as the start routine launches it.
 #pragma once
 
@@ -11,18 +11,11 @@
 #include "app/start.h"
 #include "app/window.h"
 #include "app/window_builder.h"
+#include "support/application.h"
 
 namespace apptest {
 
-// Kept to the end of the process on purpose: the test library's own input
-// devices are destroyed at exit and must not outlive the application.
-inline QApplication& application() {
-    static int argc = 1;
-    static char name[] = "app_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+using support::application;
 
 // The main window as start-up launches it (fresh globals, built hidden,
 // Created raised, then shown), without the message loop. Shown and active.

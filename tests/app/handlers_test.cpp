@@ -264,8 +264,9 @@ TEST(DrawCardDeathTest, ATemplateChoiceOutsideTheListIsError9) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto window = apptest::launch();
     ASSERT_TRUE(window);
-    const QString expected = QStringLiteral("\\[错误\\|window shown\\] 运行时出错!\r\n\r\n错误代码：9\r\n\r\n错误信息：") +
-                             QString::fromUtf16(app::kError9Text) + QStringLiteral("\r\n$");
+    const QString expected =
+        QStringLiteral("\\[错误\\|window shown\\] 运行时出错!\r\n\r\n错误代码：9\r\n\r\n错误信息：") +
+        QString::fromUtf16(app::kError9Text) + QStringLiteral("\r\n$");
     files::setErrorBox(printErrorBox);
     window->control<app::ComboBox>(QStringLiteral("组合框2"))->setCurrentIndex(-1);
     EXPECT_EXIT(app::drawCard(), ::testing::ExitedWithCode(255), expected.toStdString());

@@ -2,7 +2,6 @@
 // program inside its own Xvfb closed with Esc through xdotool.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -10,6 +9,8 @@
 #include <QThread>
 
 #include <optional>
+
+#include "support/x_server.h"
 
 namespace {
 
@@ -75,61 +76,15 @@ std::optional<int> runCommand(const QString& program, const QStringList& args, c
     return process.exitCode();
 }
 
-// An X server of the test's own on the first free display of a range.
-class OwnXvfb {
-public:
-    bool start(const QString& xvfb) {
-        for (int display = 91; display < 140; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-                continue;
-            }
-            name_ = QStringLiteral(":%1").arg(display);
-            server_.start(xvfb, {name_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!server_.waitForStarted(5000)) {
-                continue;
-            }
-            for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
-                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
-                    QThread::msleep(100);
-                    return true;
-                }
-                QThread::msleep(50);
-            }
-            server_.kill();
-            server_.waitForFinished(2000);
-        }
-        return false;
-    }
-    ~OwnXvfb() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(3000)) {
-                server_.kill();
-                server_.waitForFinished(2000);
-            }
-        }
-    }
-    QString display() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 TEST(RealWindow, EscClosesTheProgramWithStatusZero) {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty() || xdotool.isEmpty()) {
+    if (!support::XServer::available()) {
         GTEST_SKIP() << "needs Xvfb and xdotool";
     }
-    OwnXvfb server;
-    ASSERT_TRUE(server.start(xvfb));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    support::XServer server;
+    ASSERT_TRUE(server.start());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), server.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QProcessEnvironment env = server.environment();
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(kProgram, {});
@@ -138,8 +93,9 @@ TEST(RealWindow, EscClosesTheProgramWithStatusZero) {
     QString windowId;
     for (int i = 0; i < 100 && windowId.isEmpty(); ++i) {
         QString found;
-        const auto code = runCommand(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QStringLiteral("^Tessivanev1\\.0$")},
+        const auto code = runCommand(xdotool,
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^Tessivanev1\\.0$")},
                                      env, &found);
         if (code == 0 && !found.isEmpty()) {
             windowId = found.split(QLatin1Char('\n')).value(0);

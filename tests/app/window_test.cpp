@@ -8,14 +8,12 @@
 #include <QSignalSpy>
 
 #include "app/controls.h"
-#include "card/surface.h"
 #include "app_testing.h"
+#include "card/surface.h"
 
 namespace {
 
-QWidget* named(const app::Window& window, const char16_t* name) {
-    return window.widget(QString::fromUtf16(name));
-}
+QWidget* named(const app::Window& window, const char16_t* name) { return window.widget(QString::fromUtf16(name)); }
 
 TEST(MainWindow, UnitsLieAtTheirPlacesInTheClientArea) {
     auto window = apptest::launch();
@@ -25,10 +23,10 @@ TEST(MainWindow, UnitsLieAtTheirPlacesInTheClientArea) {
         QRect inClientArea;
     };
     const Row rows[] = {
-        {u"外形框1", {8, 8, 410, 88}},     {u"外形框2", {8, 102, 410, 291}}, {u"标签1", {16, 20, 40, 60}},
-        {u"编辑框1", {52, 16, 284, 20}},   {u"按钮1", {344, 14, 64, 22}},    {u"编辑框2", {52, 39, 92, 20}},
-        {u"标签2", {147, 39, 40, 20}},     {u"组合框1", {182, 39, 56, 20}},  {u"标签3", {245, 39, 48, 20}},
-        {u"编辑框3", {280, 39, 56, 20}},   {u"按钮2", {344, 39, 64, 22}},    {u"组合框2", {52, 64, 186, 20}},
+        {u"外形框1", {8, 8, 410, 88}},       {u"外形框2", {8, 102, 410, 291}}, {u"标签1", {16, 20, 40, 60}},
+        {u"编辑框1", {52, 16, 284, 20}},     {u"按钮1", {344, 14, 64, 22}},    {u"编辑框2", {52, 39, 92, 20}},
+        {u"标签2", {147, 39, 40, 20}},       {u"组合框1", {182, 39, 56, 20}},  {u"标签3", {245, 39, 48, 20}},
+        {u"编辑框3", {280, 39, 56, 20}},     {u"按钮2", {344, 39, 64, 22}},    {u"组合框2", {52, 64, 186, 20}},
         {u"通用对话框1", {248, 16, 24, 24}}, {u"画板1", {13, 107, 400, 280}},
     };
     for (const Row& row : rows) {
@@ -60,8 +58,7 @@ TEST(MainWindow, WindowSettings) {
     // Centred for the stored outer size 439 x 464, the fraction dropped, and
     // the fit keeps that corner.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window->frameGeometry().topLeft(),
-              QPoint((screen.width() - 439) / 2, (screen.height() - 464) / 2));
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint((screen.width() - 439) / 2, (screen.height() - 464) / 2));
 }
 
 TEST(MainWindow, InitialTextsItemsAndSelections) {
@@ -105,12 +102,11 @@ TEST(MainWindow, LaterSiblingsLieAbove) {
     auto window = apptest::launch();
     ASSERT_TRUE(window);
     // Top to bottom in 外形框1, as stored.
-    const char16_t* topDown[] = {u"组合框2", u"按钮2", u"编辑框3", u"标签3", u"组合框1",
-                                 u"标签2",  u"编辑框2", u"按钮1", u"编辑框1", u"标签1"};
+    const char16_t* topDown[] = {u"组合框2", u"按钮2",   u"编辑框3", u"标签3",   u"组合框1",
+                                 u"标签2",   u"编辑框2", u"按钮1",   u"编辑框1", u"标签1"};
     const QObjectList& stack = named(*window, u"外形框1")->children();  // bottom first
     for (std::size_t i = 0; i + 1 < std::size(topDown); ++i) {
-        EXPECT_GT(stack.indexOf(named(*window, topDown[i])), stack.indexOf(named(*window, topDown[i + 1])))
-            << i;
+        EXPECT_GT(stack.indexOf(named(*window, topDown[i])), stack.indexOf(named(*window, topDown[i + 1]))) << i;
     }
     // Where a caption runs under a box, the box is what the user hits.
     EXPECT_EQ(window->childAt(QPoint(54, 22)), named(*window, u"编辑框1"));

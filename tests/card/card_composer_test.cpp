@@ -1,4 +1,4 @@
-// The card composition on a headless surface with only a QGuiApplication:
+// The card composition on a headless surface:
 // template choice, photo area and frame, texts and the date.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ QImage decodedAsset(std::span<const std::uint8_t> bytes) {
 
 class ComposeCard : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cardtest::ensureGuiApplication(); }
+    static void SetUpTestSuite() { support::application(); }
 
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -238,8 +238,10 @@ TEST_F(ComposeCard, TextsGoToTheirPointsInPlainDecimalAndEmptyTextsDrawNothing) 
         int untilX;    // where the next item on the line begins
     };
     const Item items[] = {
-        {"name", {245, 17}, "王五", 400},   {"name in the sentence", {292, 107}, "王五", 400},
-        {"sex", {245, 34}, "女", 400},       {"age", {245, 51}, "30", 400},
+        {"name", {245, 17}, "王五", 400},
+        {"name in the sentence", {292, 107}, "王五", 400},
+        {"sex", {245, 34}, "女", 400},
+        {"age", {245, 51}, "30", 400},
     };
     for (const Item& item : items) {
         const auto [first, last] = changedColumns(card, without, item.at, item.untilX);
@@ -252,23 +254,26 @@ TEST_F(ComposeCard, TextsGoToTheirPointsInPlainDecimalAndEmptyTextsDrawNothing) 
     for (const QPoint& p : differences(card, without)) {
         bool near = false;
         for (const Item& item : items)
-            near = near || QRect(item.at - QPoint(0, 1), QSize(metrics.horizontalAdvance(item.text) + 2, metrics.height()))
-                                   .contains(p);
+            near =
+                near || QRect(item.at - QPoint(0, 1), QSize(metrics.horizontalAdvance(item.text) + 2, metrics.height()))
+                            .contains(p);
         ASSERT_TRUE(near) << "stray change at " << p.x() << "," << p.y();
     }
 
     // The fixed texts: "10" and the date, 2025-01-09 written as 2025, 1 and 9.
     const QImage templ = decodedAsset(pictures::templatePicture(1));
     const Item fixed[] = {
-        {"validity", {358, 222}, "10", 400}, {"year", {282, 240}, "2025", 323},
-        {"month", {325, 240}, "1", 353},     {"day", {355, 240}, "9", 400},
+        {"validity", {358, 222}, "10", 400},
+        {"year", {282, 240}, "2025", 323},
+        {"month", {325, 240}, "1", 353},
+        {"day", {355, 240}, "9", 400},
     };
     for (const Item& item : fixed) {
         const auto [first, last] = changedColumns(without, templ, item.at, item.untilX);
         ASSERT_GE(first, 0) << item.name << ": nothing written";
         EXPECT_LT(first, item.at.x() + 4) << item.name;
-        EXPECT_LE(last, item.at.x() + metrics.horizontalAdvance(item.text)) << item.name << ": wider than "
-                                                                            << item.text.toStdString();
+        EXPECT_LE(last, item.at.x() + metrics.horizontalAdvance(item.text))
+            << item.name << ": wider than " << item.text.toStdString();
     }
 }
 
@@ -280,6 +285,27 @@ TEST_F(ComposeCard, TextIsTheCardGrey) {
     for (int y = 17; y < 35 && !grey; ++y)
         for (int x = 245; x < 320 && !grey; ++x) grey = (card.pixel(x, y) & 0xFFFFFFu) == 0x606060u;
     EXPECT_TRUE(grey) << "no fully covered glyph pixel in 0x606060";
+}
+
+// Every text point, the photo area, the frame and the font pinned at once:
+// each template composed with fixed inputs at a fixed date against the card
+// tessivanev-render made of them (tests/data/cards/), pixel for pixel.
+TEST_F(ComposeCard, EachTemplateMatchesItsGoldenCardPixelForPixel) {
+    CardInputs inputs;
+    inputs.name = "王五";
+    inputs.sex = "女";
+    inputs.age = "30";
+    for (int index = 0; index < pictures::kTemplateCount; ++index) {
+        SCOPED_TRACE("template " + std::to_string(index + 1));
+        inputs.templateIndex = index;
+        const QImage card = compose(inputs, kDate).convertToFormat(QImage::Format_RGB32);
+        const QString path = QStringLiteral(TESS_TEST_DATA "/cards/golden-%1.png").arg(index + 1);
+        const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(golden.size(), QSize(400, 280)) << path.toStdString();
+        const std::vector<QPoint> changed = differences(card, golden);
+        EXPECT_TRUE(changed.empty()) << changed.size() << " pixels differ, the first at " << changed.front().x() << ","
+                                     << changed.front().y();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "card/draw_panel.h"
+#include "support/application.h"
 
 namespace {
 
@@ -14,20 +15,9 @@ using card::DrawingState;
 using card::DrawPanel;
 using card::Surface;
 
-QApplication& application() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "draw_panel_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own globals are gone by the time statics are, and
-    // tearing the application down then crashes.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class DrawPanelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { application(); }
+    static void SetUpTestSuite() { support::application(); }
 };
 
 // Collects the areas Qt asks the panel to paint.

@@ -14,6 +14,7 @@
 #include "card/surface.h"
 #include "card_test_support.h"
 #include "pictures/picture.h"
+#include "support/bytes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr QRgb kBlack = 0x000000;
 
 class SurfaceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cardtest::ensureGuiApplication(); }
+    static void SetUpTestSuite() { support::application(); }
 };
 
 DrawingState withBackground(card::Colour colour) {
@@ -50,10 +51,8 @@ QFont cardFont(const Surface& surface) {
 QFontMetrics cardFontMetrics(const Surface& surface) { return QFontMetrics(cardFont(surface)); }
 int cellHeight(const Surface& surface) { return card::textCell(*surface.state().canvasFont, cardFont(surface)).height; }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+using support::readLe16;
+using support::readLe32;
 
 // ---------------------------------------------------------------- export
 
@@ -68,15 +67,25 @@ TEST_F(SurfaceTest, FreshCardCanvasExportsTheWhiteCardFile) {
         std::uint32_t want;
     };
     const Field fields[] = {
-        {"signature", 0, 2, 0x4D42},  {"file size", 2, 4, 336054}, {"reserved 1", 6, 2, 0},
-        {"reserved 2", 8, 2, 0},      {"pixel offset", 10, 4, 54}, {"header size", 14, 4, 40},
-        {"width", 18, 4, 400},        {"height", 22, 4, 280},      {"planes", 26, 2, 1},
-        {"bits", 28, 2, 24},          {"compression", 30, 4, 0},   {"image size", 34, 4, 336000},
-        {"x pixels per metre", 38, 4, 0}, {"y pixels per metre", 42, 4, 0}, {"colours used", 46, 4, 0},
+        {"signature", 0, 2, 0x4D42},
+        {"file size", 2, 4, 336054},
+        {"reserved 1", 6, 2, 0},
+        {"reserved 2", 8, 2, 0},
+        {"pixel offset", 10, 4, 54},
+        {"header size", 14, 4, 40},
+        {"width", 18, 4, 400},
+        {"height", 22, 4, 280},
+        {"planes", 26, 2, 1},
+        {"bits", 28, 2, 24},
+        {"compression", 30, 4, 0},
+        {"image size", 34, 4, 336000},
+        {"x pixels per metre", 38, 4, 0},
+        {"y pixels per metre", 42, 4, 0},
+        {"colours used", 46, 4, 0},
         {"important colours", 50, 4, 0},
     };
     for (const Field& f : fields) {
-        const std::uint32_t have = f.size == 2 ? le16(bmp, f.offset) : le32(bmp, f.offset);
+        const std::uint32_t have = f.size == 2 ? readLe16(bmp, f.offset) : readLe32(bmp, f.offset);
         EXPECT_EQ(have, f.want) << f.name;
     }
     for (std::size_t i = 54; i < bmp.size(); ++i) ASSERT_EQ(bmp[i], 0xFF) << "pixel byte " << i;
@@ -92,10 +101,10 @@ TEST_F(SurfaceTest, ExportStoresRowsBottomUpInBlueGreenRedPaddedToFourBytes) {
 
     const std::vector<std::uint8_t> bmp = surface.getPicture();
     ASSERT_EQ(bmp.size(), 54u + 24u);
-    EXPECT_EQ(le32(bmp, 2), 78u);
-    EXPECT_EQ(le32(bmp, 34), 24u);
-    EXPECT_EQ(le32(bmp, 18), 3u);
-    EXPECT_EQ(le32(bmp, 22), 2u);
+    EXPECT_EQ(readLe32(bmp, 2), 78u);
+    EXPECT_EQ(readLe32(bmp, 34), 24u);
+    EXPECT_EQ(readLe32(bmp, 18), 3u);
+    EXPECT_EQ(readLe32(bmp, 22), 2u);
     const std::vector<std::uint8_t> rows(bmp.begin() + 54, bmp.end());
     const std::vector<std::uint8_t> want = {
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0,  // bottom row: white, white, blue
@@ -270,8 +279,8 @@ TEST_F(SurfaceTest, OpaqueTextBackgroundBoxesEachLine) {
 TEST_F(SurfaceTest, LineBreaksAndValuesPlaceEachPieceWhereTheRulesSay) {
     struct Piece {
         QString text;
-        int lineCount;  // lines of (height + 2) below the start
-        QString before; // text whose advance precedes the piece on its line
+        int lineCount;   // lines of (height + 2) below the start
+        QString before;  // text whose advance precedes the piece on its line
     };
     struct Case {
         const char* name;
@@ -288,7 +297,8 @@ TEST_F(SurfaceTest, LineBreaksAndValuesPlaceEachPieceWhereTheRulesSay) {
         {"empty line between breaks", {QStringLiteral("ab\r\n\r\ncd")}, {{ab, 0, {}}, {cd, 2, {}}}},
         {"second value continues the line", {ab, std::int64_t{-12}}, {{ab, 0, {}}, {QStringLiteral("-12"), 0, ab}}},
         {"value ending in a break", {QStringLiteral("ab\n"), cd}, {{ab, 0, {}}, {cd, 1, {}}}},
-        {"after a break back to the start x", {QStringLiteral("x"), QStringLiteral("ab\ncd")},
+        {"after a break back to the start x",
+         {QStringLiteral("x"), QStringLiteral("ab\ncd")},
          {{QStringLiteral("x"), 0, {}}, {ab, 0, QStringLiteral("x")}, {cd, 1, {}}}},
     };
     for (const Case& c : cases) {
@@ -303,7 +313,9 @@ TEST_F(SurfaceTest, LineBreaksAndValuesPlaceEachPieceWhereTheRulesSay) {
             pieces.writeAt(7 + metrics.horizontalAdvance(p.before), 5 + p.lineCount * (cellHeight(pieces) + 2),
                            {p.text});
         EXPECT_TRUE(differences(whole.memoryPicture(), pieces.memoryPicture()).empty()) << c.name;
-        EXPECT_FALSE(differences(whole.memoryPicture(), Surface(120, 80, DrawingState::cardCanvas()).memoryPicture()).empty()) << c.name;
+        EXPECT_FALSE(
+            differences(whole.memoryPicture(), Surface(120, 80, DrawingState::cardCanvas()).memoryPicture()).empty())
+            << c.name;
     }
 }
 
@@ -421,10 +433,8 @@ TEST_F(SurfaceTest, StretchingAveragesWhenSmoothElseRepeatsWholeRowsAndColumns) 
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) {
                 const int grey = qRed(pixel(surface, x, y));
-                if (smooth)
-                    EXPECT_NEAR(grey, 128, 2) << "smooth at " << x << "," << y;
-                else
-                    EXPECT_TRUE(grey == 0 || grey == 255) << "nearest at " << x << "," << y << ": " << grey;
+                if (smooth) EXPECT_NEAR(grey, 128, 2) << "smooth at " << x << "," << y;
+                else EXPECT_TRUE(grey == 0 || grey == 255) << "nearest at " << x << "," << y << ": " << grey;
             }
     }
 }
@@ -433,10 +443,10 @@ TEST_F(SurfaceTest, StretchingAveragesWhenSmoothElseRepeatsWholeRowsAndColumns) 
 std::vector<std::uint8_t> pcx1EightByOne() {
     std::vector<std::uint8_t> file(128, 0);
     file[0] = 0x0A;
-    file[1] = 3;  // version
-    file[2] = 1;  // run-length coding
-    file[3] = 1;  // bits per pixel
-    file[8] = 7;  // xmax; ymin, ymax and xmin stay 0
+    file[1] = 3;   // version
+    file[2] = 1;   // run-length coding
+    file[3] = 1;   // bits per pixel
+    file[8] = 7;   // xmax; ymin, ymax and xmin stay 0
     file[65] = 1;  // planes
     file[66] = 1;  // bytes per line
     file.push_back(0x0F);
@@ -445,7 +455,7 @@ std::vector<std::uint8_t> pcx1EightByOne() {
 
 // A 2 × 2 24-bit icon whose mask makes the top-left pixel transparent.
 std::vector<std::uint8_t> iconTwoByTwo() {
-    std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0,                       // icon, one entry
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, 1, 0,  // icon, one entry
                                       2, 2, 0, 0, 1, 0, 24, 0, 64, 0, 0, 0, 22, 0, 0, 0};
     const std::uint8_t info[40] = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0};  // height counts the mask rows
     file.insert(file.end(), info, info + 40);
@@ -466,11 +476,17 @@ TEST_F(SurfaceTest, OneBitPcxTakesItsColoursFromTheContextAndIconMasksLeaveTheSu
         std::vector<std::pair<QPoint, QRgb>> probes;
     };
     const Case cases[] = {
-        {"pcx, transparent text background", pcx1EightByOne(), card::kSystemColourMarker,
+        {"pcx, transparent text background",
+         pcx1EightByOne(),
+         card::kSystemColourMarker,
          {{{0, 0}, 0xFF0000}, {{3, 0}, 0xFF0000}, {{4, 0}, kWhite}, {{7, 0}, kWhite}}},
-        {"pcx, green text background", pcx1EightByOne(), 0x00FF00,
+        {"pcx, green text background",
+         pcx1EightByOne(),
+         0x00FF00,
          {{{3, 0}, 0xFF0000}, {{4, 0}, 0x00FF00}, {{7, 0}, 0x00FF00}}},
-        {"icon", iconTwoByTwo(), card::kSystemColourMarker,
+        {"icon",
+         iconTwoByTwo(),
+         card::kSystemColourMarker,
          {{{0, 0}, 0x123456}, {{1, 0}, 0x0000FF}, {{0, 1}, 0x0000FF}, {{1, 1}, 0x0000FF}}},
     };
     for (const Case& c : cases) {
@@ -516,7 +532,8 @@ TEST_F(SurfaceTest, FontFieldWritesFollowTheRecordRules) {
         {"32 ASCII bytes", FontField::FaceName, QString(32, u'a'), [](auto& r) { return r.faceName == "宋体"; }},
         {"31 ASCII bytes kept", FontField::FaceName, thirtyOneBytes,
          [&](auto& r) { return r.faceName == thirtyOneBytes; }},
-        {"16 hanzi are 32 bytes", FontField::FaceName, QString(16, u'宋'), [](auto& r) { return r.faceName == "宋体"; }},
+        {"16 hanzi are 32 bytes", FontField::FaceName, QString(16, u'宋'),
+         [](auto& r) { return r.faceName == "宋体"; }},
         {"31 mixed bytes kept", FontField::FaceName, fifteenHanziAndOne,
          [&](auto& r) { return r.faceName == fifteenHanziAndOne; }},
         {"empty face", FontField::FaceName, QString(), [](auto& r) { return r.faceName == "宋体"; }},

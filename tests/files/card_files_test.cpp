@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 #include "card/surface.h"
 #include "files/error_box.h"
@@ -28,8 +28,7 @@ constexpr std::size_t kCardSize = 336054;
 // bytes alike, so a shifted, cut or doubled write shows.
 Bytes fakeCard(std::uint8_t seed = 0) {
     Bytes bytes(kCardSize);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + seed);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + seed);
     bytes[0] = 'B';
     bytes[1] = 'M';
     return bytes;
@@ -37,8 +36,7 @@ Bytes fakeCard(std::uint8_t seed = 0) {
 
 Bytes readAll(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray data = file.readAll();
     return Bytes(data.begin(), data.end());
 }
@@ -222,8 +220,7 @@ TEST_F(CardFilesTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         answer = row.path;
         {
             std::optional<FileSizeLimit> limit;
-            if (row.limitSize)
-                limit.emplace(4096);
+            if (row.limitSize) limit.emplace(4096);
             files::saveCard(*dialog, [] { return fakeCard(); });
         }
         EXPECT_EQ(readAll(old), Bytes(oldBytes.begin(), oldBytes.end()));

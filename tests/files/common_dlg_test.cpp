@@ -26,8 +26,7 @@ struct ScriptedChooser {
     void install() {
         CommonDlg::setChooser([this](const ChooserRequest& request) -> std::optional<QString> {
             requests.push_back(request);
-            if (requests.size() > answers.size())
-                return std::nullopt;
+            if (requests.size() > answers.size()) return std::nullopt;
             return answers[requests.size() - 1];
         });
     }
@@ -146,12 +145,21 @@ TEST(ParseFilter, ListsPairsInOrderAndSelectsByIndex) {
         {"already ending in ||", QStringLiteral("A|*.a||"), 0, {QStringLiteral("A (*.a)")}, 0},
         {"empty: no type list", QString(), 3, {}, -1},
         {"only white space: no type list", QStringLiteral("  \t"), 0, {}, -1},
-        {"second pair selected", QStringLiteral("A|*.a|B|*.b;*.c"), 1,
-         {QStringLiteral("A (*.a)"), QStringLiteral("B (*.b *.c)")}, 1},
-        {"index beyond the list selects the first", QStringLiteral("A|*.a|B|*.b"), 2,
-         {QStringLiteral("A (*.a)"), QStringLiteral("B (*.b)")}, 0},
-        {"odd part count: a description without patterns is not listed", QStringLiteral("A|*.a|B"), 1,
-         {QStringLiteral("A (*.a)")}, 0},
+        {"second pair selected",
+         QStringLiteral("A|*.a|B|*.b;*.c"),
+         1,
+         {QStringLiteral("A (*.a)"), QStringLiteral("B (*.b *.c)")},
+         1},
+        {"index beyond the list selects the first",
+         QStringLiteral("A|*.a|B|*.b"),
+         2,
+         {QStringLiteral("A (*.a)"), QStringLiteral("B (*.b)")},
+         0},
+        {"odd part count: a description without patterns is not listed",
+         QStringLiteral("A|*.a|B"),
+         1,
+         {QStringLiteral("A (*.a)")},
+         0},
         {"|| in the middle ends the list", QStringLiteral("A|*.a||B|*.b"), 0, {QStringLiteral("A (*.a)")}, 0},
         {"no description: nothing listed", QStringLiteral("|*.a"), 0, {}, -1},
         {"blanks and empty patterns dropped", QStringLiteral("A| *.a ;; *.b"), 0, {QStringLiteral("A (*.a *.b)")}, 0},
@@ -165,8 +173,8 @@ TEST(ParseFilter, ListsPairsInOrderAndSelectsByIndex) {
 
 TEST(StoredLength, CutsAtTheByteLimitNeverInsideACharacter) {
     const QString ascii300(300, QLatin1Char('a'));
-    const QString chinese = QStringLiteral("证").repeated(200);          // 2 bytes each
-    const QString mixed = QString(258, QLatin1Char('a')) + QStringLiteral("证x");  // 258 + 2 + 1
+    const QString chinese = QStringLiteral("证").repeated(200);                               // 2 bytes each
+    const QString mixed = QString(258, QLatin1Char('a')) + QStringLiteral("证x");             // 258 + 2 + 1
     const QString emoji = QString(257, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600");  // a pair
     const struct {
         const char* why;

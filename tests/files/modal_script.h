@@ -1,5 +1,5 @@
-// Helpers for tests that open the tool's real modal dialogs: one
-// QApplication per test program, and a script that plays the user in each
+// Helpers for tests that open the tool's real modal dialogs: the test
+// program's QApplication, and a script that plays the user in each
 // modal dialog as it comes up.
 #pragma once
 
@@ -16,15 +16,11 @@
 #include <functional>
 #include <utility>
 
+#include "support/application.h"
+
 namespace files_test {
 
-inline QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "files_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+inline QApplication& testApp() { return support::application(); }
 
 // Each step waits for a modal widget of its kind on top, then acts on it.
 // Steps run from the event loop, not from the polling timer, so an action
@@ -36,11 +32,14 @@ public:
     void onFileDialog(std::function<void(QFileDialog&)> act) {
         steps_.push_back([act = std::move(act)](QWidget* top) {
             auto* dialog = qobject_cast<QFileDialog*>(top);
-            if (dialog == nullptr)
-                return false;
+            if (dialog == nullptr) return false;
             QPointer<QFileDialog> guard(dialog);
             QMetaObject::invokeMethod(
-                dialog, [guard, act] { if (guard) act(*guard); }, Qt::QueuedConnection);
+                dialog,
+                [guard, act] {
+                    if (guard) act(*guard);
+                },
+                Qt::QueuedConnection);
             return true;
         });
     }
@@ -48,16 +47,13 @@ public:
     void onMessageBox(QMessageBox::StandardButton answer, QString* text = nullptr) {
         steps_.push_back([answer, text](QWidget* top) {
             auto* box = qobject_cast<QMessageBox*>(top);
-            if (box == nullptr)
-                return false;
-            if (text != nullptr)
-                *text = box->text();
+            if (box == nullptr) return false;
+            if (text != nullptr) *text = box->text();
             QPointer<QMessageBox> guard(box);
             QMetaObject::invokeMethod(
                 box,
                 [guard, answer] {
-                    if (guard && guard->button(answer) != nullptr)
-                        guard->button(answer)->click();
+                    if (guard && guard->button(answer) != nullptr) guard->button(answer)->click();
                 },
                 Qt::QueuedConnection);
             return true;
@@ -73,10 +69,8 @@ public:
         QObject::connect(&deadline_, &QTimer::timeout, [this] {
             timedOut_ = true;
             while (QWidget* top = QApplication::activeModalWidget())
-                if (auto* dialog = qobject_cast<QDialog*>(top))
-                    dialog->reject();
-                else
-                    break;
+                if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+                else break;
         });
         deadline_.start(15000);
     }
@@ -85,13 +79,10 @@ public:
 
 private:
     void poll() {
-        if (steps_.empty())
-            return;
+        if (steps_.empty()) return;
         QWidget* top = QApplication::activeModalWidget();
-        if (top == nullptr || !top->isVisible())
-            return;
-        if (steps_.front()(top))
-            steps_.pop_front();
+        if (top == nullptr || !top->isVisible()) return;
+        if (steps_.front()(top)) steps_.pop_front();
     }
 
     std::deque<std::function<bool(QWidget*)>> steps_;
@@ -102,8 +93,7 @@ private:
 
 // Types `name` into the chooser's file name box and presses its OK button.
 inline void typeAndAccept(QFileDialog& dialog, const QString& name) {
-    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        edit->setText(name);
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(name);
     static_cast<QDialog&>(dialog).accept();  // QFileDialog hides accept()
 }
 

@@ -2,7 +2,6 @@
 // with xdotool: type a name, pick a template, press "制作", type a name
 // without an extension into the save chooser and confirm.
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/x_server.h"
+
 namespace {
 
 constexpr qint64 kCardSize = 336054;
@@ -32,8 +33,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
+        if (clock.elapsed() > milliseconds) return false;
         QThread::msleep(50);
     }
     return true;
@@ -42,14 +42,12 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
 class SaveCardEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        xvfb_ = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (!support::XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb_.isEmpty() || xdotool_.isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed";
         ASSERT_TRUE(home_.isValid() && work_.isValid());
         binary_ = QStringLiteral(TESS_BINARY_DIR "/app/tessivanev");
         ASSERT_TRUE(QFile::exists(binary_)) << binary_.toStdString();
-        ASSERT_TRUE(startServer()) << "no free X display";
+        ASSERT_TRUE(server_.start()) << "no free X display";
     }
 
     void TearDown() override {
@@ -57,52 +55,11 @@ protected:
             tool_.kill();
             tool_.waitForFinished(5000);
         }
-        stopServer();
-    }
-
-    // Asked politely, Xvfb removes its lock file and socket itself.
-    void stopServer() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(2000);
-        }
-    }
-
-    // A display of our own: numbers other test programs are unlikely to
-    // pick, skipping any that hold a lock; Xvfb itself refuses a taken one.
-    bool startServer() {
-        const int first = 150 + static_cast<int>(QCoreApplication::applicationPid() % 40);
-        for (int i = 0; i < 40; ++i) {
-            const int number = 150 + (first - 150 + i) % 40;
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-                continue;
-            display_ = QStringLiteral(":%1").arg(number);
-            server_.setProgram(xvfb_);
-            server_.setArguments({display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_.start();
-            if (!server_.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            // Without an event loop QProcess learns of an exit only in a wait.
-            bool exited = false;
-            if (waitFor([&] { return QFile::exists(socket) || (exited = server_.waitForFinished(50)); }, 10000) &&
-                !exited)
-                return true;
-            stopServer();
-        }
-        return false;
+        server_.stop();
     }
 
     QProcessEnvironment displayEnvironment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = server_.environment();
         // Qt's file dialog remembers folders in the user's settings; keep ours apart.
         env.insert(QStringLiteral("HOME"), home_.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/.config"));
@@ -155,7 +112,12 @@ protected:
     QString saveAs(const QString& pathWithoutExtension) {
         clickInWindow(kMakeButtonX, kMakeButtonY);
         QString chooser;
-        if (!waitFor([&] { chooser = focusedWindow(); return !chooser.isEmpty() && chooser != window_; }, 15000)) {
+        if (!waitFor(
+                [&] {
+                    chooser = focusedWindow();
+                    return !chooser.isEmpty() && chooser != window_;
+                },
+                15000)) {
             ADD_FAILURE() << "the save chooser did not take the focus";
             return {};
         }
@@ -170,9 +132,10 @@ protected:
         return written;
     }
 
-    QString xvfb_, xdotool_, binary_, display_, window_;
+    QString xdotool_, binary_, window_;
     QTemporaryDir home_, work_;
-    QProcess server_, tool_;
+    support::XServer server_;
+    QProcess tool_;
 };
 
 QByteArray readAll(const QString& path) {
@@ -229,8 +192,9 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
     const QString bob = saveAs(folder + QStringLiteral("/Bob"));
 
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("Alice.bmp"), QStringLiteral("Bob.bmp"), QStringLiteral("firstTemplate.bmp")}));
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("Alice.bmp"), QStringLiteral("Bob.bmp"), QStringLiteral("firstTemplate.bmp")}));
 
     const QByteArray cards[] = {readAll(firstTemplate), readAll(alice), readAll(bob)};
     for (const QByteArray& card : cards) {
@@ -243,7 +207,8 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
     const auto inNameArea = [&](int x, int y) { return nameAreas[0].contains(x, y) || nameAreas[1].contains(x, y); };
     const auto outsideNameArea = [&](int x, int y) { return !inNameArea(x, y); };
 
-    EXPECT_GT(differingPixels(cards[0], cards[1], outsideNameArea), 1000) << "the template choice did not reach the card";
+    EXPECT_GT(differingPixels(cards[0], cards[1], outsideNameArea), 1000)
+        << "the template choice did not reach the card";
     EXPECT_GT(differingPixels(cards[1], cards[2], inNameArea), 20) << "the names look alike";
     EXPECT_EQ(differingPixels(cards[1], cards[2], outsideNameArea), 0) << "another name changed more than the name";
 

@@ -24,8 +24,7 @@ TEST(StoredText, ACharacterOutsideTheBasicPlaneIsOneCharacterOfTwoBytes) {
         {"mixed", QStringLiteral("a") + kExtensionB + QStringLiteral("证"), 5},
         {"a lone surrogate is a character too", QString(QChar(0xD800)), 2},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(files::storedLength(row.text), row.bytes) << row.why;
+    for (const auto& row : rows) EXPECT_EQ(files::storedLength(row.text), row.bytes) << row.why;
 
     // The cut keeps the pair whole and agrees with the count.
     const QString text = QStringLiteral("ab") + kExtensionB;

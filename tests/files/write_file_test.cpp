@@ -115,6 +115,8 @@ TEST_P(WriteFileModes, AFailedWriteLeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, WriteFileModes, ::testing::Values(WriteMode::Synced, WriteMode::Batch),
-                         [](const ::testing::TestParamInfo<WriteMode>& mode) { return mode.param == WriteMode::Synced ? "Synced" : "Batch"; });
+                         [](const ::testing::TestParamInfo<WriteMode>& mode) {
+                             return mode.param == WriteMode::Synced ? "Synced" : "Batch";
+                         });
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,7 +103,8 @@ std::string firstFailing(const Pixels& pixels, const Box& box, Test passes, cons
 }
 
 std::string firstNonWhite(const Pixels& pixels, const Box& box, const Box* skip = nullptr) {
-    return firstFailing(pixels, box, [](const Rgb& c) { return c.white(); }, skip);
+    return firstFailing(
+        pixels, box, [](const Rgb& c) { return c.white(); }, skip);
 }
 
 // Where print lies in the window: the columns of every pixel that is not
@@ -133,10 +134,8 @@ TEST(CarriedPictures, HaveTheExactBmpForm) {
         std::uint32_t width, height, length;
     };
     const Row rows[] = {
-        {"blue", templatePicture(1), 400, 280, 336054},
-        {"purple", templatePicture(2), 400, 280, 336054},
-        {"brown-a", templatePicture(3), 400, 280, 336054},
-        {"brown-b", templatePicture(4), 400, 280, 336054},
+        {"blue", templatePicture(1), 400, 280, 336054},    {"purple", templatePicture(2), 400, 280, 336054},
+        {"brown-a", templatePicture(3), 400, 280, 336054}, {"brown-b", templatePicture(4), 400, 280, 336054},
         {"default photo", defaultPhoto(), 60, 70, 12654},
     };
     for (const Row& row : rows) {

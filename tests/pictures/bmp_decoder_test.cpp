@@ -7,29 +7,26 @@
 #include <new>
 #include <random>
 
-#include "allocation_probe.h"
-#include "core_fixtures.h"
 #include "pictures/decoders.h"
-#include "pictures/limits.h"
+#include "support/allocation_probe.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
 
 using namespace pictures;
-using core_fixtures::pictureOf;
-using core_fixtures::pixelAt;
-
-using allocation_probe::largestAllocation;
+using support::allocationProbe;
+using support::prefix;
+using support::readFixture;
 
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
+using Bytes8 = support::Bytes;
 
-void put16(Bytes8& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+// The decoded picture, or a test failure and nullptr.
+const Picture* pictureOf(const DecodeResult& result, const std::string& name) {
+    const Picture& picture = support::pictureOf(result, name);
+    return std::holds_alternative<Picture>(result) ? &picture : nullptr;
 }
-// Not inlined: GCC 12 then misreads the vector's size and warns of an overflow.
-[[gnu::noinline]] void put32(Bytes8& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+std::uint32_t rgbAt(const Picture& picture, int x, int y) { return support::rgbAt(picture, x, y); }
 
 // Stored rows (first stored first) packed at `bits` per pixel and padded to 4
 // bytes. Values are colour-table indices at 1, 4 and 8 bits and 0xRRGGBB
@@ -65,14 +62,14 @@ Bytes8 bmpFile(std::int32_t width, std::int32_t height, std::uint16_t bits, cons
     const auto offset = static_cast<std::uint32_t>(54 + 4 * table.size());
     b[0] = 'B';
     b[1] = 'M';
-    put32(b, 2, static_cast<std::uint32_t>(offset + pixelData.size()));
-    put32(b, 10, offset);
-    put32(b, 14, 40);
-    put32(b, 18, static_cast<std::uint32_t>(width));
-    put32(b, 22, static_cast<std::uint32_t>(height));
-    put16(b, 26, 1);
-    put16(b, 28, bits);
-    put32(b, 46, coloursUsed);
+    support::setLe32(b, 2, static_cast<std::uint32_t>(offset + pixelData.size()));
+    support::setLe32(b, 10, offset);
+    support::setLe32(b, 14, 40);
+    support::setLe32(b, 18, static_cast<std::uint32_t>(width));
+    support::setLe32(b, 22, static_cast<std::uint32_t>(height));
+    support::setLe16(b, 26, 1);
+    support::setLe16(b, 28, bits);
+    support::setLe32(b, 46, coloursUsed);
     for (const std::uint32_t c : table)
         b.insert(b.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
                            static_cast<std::uint8_t>(c >> 16), 0});
@@ -85,11 +82,6 @@ std::vector<std::uint32_t> rampTable(unsigned bits) {
     std::vector<std::uint32_t> table;
     for (std::uint32_t i = 0; i < (1u << bits); ++i) table.push_back((i << 16) | ((255 - i) << 8) | ((i * 7) & 0xFF));
     return table;
-}
-
-Bytes8 prefix(Bytes8 b, std::size_t count) {
-    b.resize(count);
-    return b;
 }
 
 // A 2 × 2 24-bit file whose rows are each 6 bytes plus 2 of padding.
@@ -111,13 +103,13 @@ TEST(BmpDecoder, DecodesEveryDepth) {
     Bytes8 v4 = bmpFile(2, 1, 8, {0x010203, 0x0A0B0C}, packRows(8, {{1, 0}}), 2);
     {  // the 108-byte header form: the table follows the whole header
         v4.insert(v4.begin() + 54, 68, 0xEE);
-        put32(v4, 14, 108);
-        put32(v4, 10, 54 + 68 + 8);
+        support::setLe32(v4, 14, 108);
+        support::setLe32(v4, 10, 54 + 68 + 8);
     }
     Bytes8 gap = bmpFile(2, 1, 24, {}, packRows(24, {{0x123456, 0x654321}}));
     {  // 10 stray bytes between the headers and the pixel data
         gap.insert(gap.begin() + 54, 10, 0xEE);
-        put32(gap, 10, 64);
+        support::setLe32(gap, 10, 64);
     }
     Bytes8 noLastPadding = small24();
     noLastPadding.resize(noLastPadding.size() - 2);
@@ -140,7 +132,7 @@ TEST(BmpDecoder, DecodesEveryDepth) {
          {{0, 0, 0x123456}, {1, 0, 0xFEDCBA}}},
         {"negative width counts as its size", [] {
              Bytes8 b = small24();
-             put32(b, 18, static_cast<std::uint32_t>(-2));
+             support::setLe32(b, 18, static_cast<std::uint32_t>(-2));
              return b;
          }(), 2, 2, {{0, 0, 0x778899}, {1, 1, 0x445566}}},
         {"gap before the pixel data is skipped", gap, 2, 1, {{0, 0, 0x123456}, {1, 0, 0x654321}}},
@@ -156,9 +148,8 @@ TEST(BmpDecoder, DecodesEveryDepth) {
         EXPECT_EQ(picture->height, c.height) << c.name;
         EXPECT_EQ(picture->pixels.size(), static_cast<std::size_t>(c.width * c.height * 3)) << c.name;
         for (const auto& p : c.probes)
-            EXPECT_EQ(pixelAt(*picture, p.x, p.y), p.rgb)
-                << c.name << " at (" << p.x << ", " << p.y << "): have " << std::hex << pixelAt(*picture, p.x, p.y)
-                << ", want " << p.rgb;
+            EXPECT_EQ(rgbAt(*picture, p.x, p.y), p.rgb) << c.name << " at (" << p.x << ", " << p.y << "): have "
+                                                        << std::hex << rgbAt(*picture, p.x, p.y) << ", want " << p.rgb;
     }
 }
 
@@ -171,20 +162,23 @@ TEST(BmpDecoder, TopDownAndBottomUpAreTheSamePicture) {
         const int width = 13, height = 5;
         std::vector<std::vector<std::uint32_t>> rows(height);
         for (auto& row : rows)
-            for (int x = 0; x < width; ++x) row.push_back(static_cast<std::uint32_t>(bits >= 24 ? random() & 0xFFFFFF : random() % (1u << bits)));
+            for (int x = 0; x < width; ++x)
+                row.push_back(static_cast<std::uint32_t>(bits >= 24 ? random() & 0xFFFFFF : random() % (1u << bits)));
         const auto table = bits < 24 ? rampTable(bits) : std::vector<std::uint32_t>{};
         auto reversed = rows;
         std::reverse(reversed.begin(), reversed.end());
 
-        const auto bottomUp = decodeBmp(bmpFile(width, height, static_cast<std::uint16_t>(bits), table, packRows(bits, rows)));
-        const auto topDown = decodeBmp(bmpFile(width, -height, static_cast<std::uint16_t>(bits), table, packRows(bits, reversed)));
+        const auto bottomUp =
+            decodeBmp(bmpFile(width, height, static_cast<std::uint16_t>(bits), table, packRows(bits, rows)));
+        const auto topDown =
+            decodeBmp(bmpFile(width, -height, static_cast<std::uint16_t>(bits), table, packRows(bits, reversed)));
         const Picture* a = pictureOf(bottomUp, "bottom-up");
         const Picture* b = pictureOf(topDown, "top-down");
         if (a == nullptr || b == nullptr) continue;
         EXPECT_EQ(b->height, height) << bits << " bits";
         EXPECT_EQ(a->pixels, b->pixels) << bits << " bits";
         const std::uint32_t firstOfLast = rows.back()[0];
-        EXPECT_EQ(pixelAt(*a, 0, 0), bits >= 24 ? firstOfLast : table[firstOfLast]) << bits << " bits";
+        EXPECT_EQ(rgbAt(*a, 0, 0), bits >= 24 ? firstOfLast : table[firstOfLast]) << bits << " bits";
     }
 }
 
@@ -205,36 +199,58 @@ TEST(BmpDecoder, RefusesBrokenAndHostileFiles) {
     const RejectCase cases[] = {
         {"53 bytes: headers cut short", prefix(small24(), 53), FailureKind::Truncated},
         {"no BM signature", mutate(small24(), [](Bytes8& b) { b[1] = 'A'; }), FailureKind::Malformed},
-        {"run-length compression", mutate(pal8, [](Bytes8& b) { put32(b, 30, 1); }), FailureKind::Unsupported},
-        {"bit-field compression", mutate(small24(), [](Bytes8& b) { put32(b, 30, 3); }), FailureKind::Unsupported},
-        {"16 bits per pixel", mutate(small24(), [](Bytes8& b) { put16(b, 28, 16); }), FailureKind::Unsupported},
-        {"2 bits per pixel", mutate(pal8, [](Bytes8& b) { put16(b, 28, 2); }), FailureKind::Unsupported},
-        {"12-byte OS/2 header", mutate(small24(), [](Bytes8& b) { put32(b, 14, 12); }), FailureKind::Unsupported},
+        {"run-length compression", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 30, 1); }),
+         FailureKind::Unsupported},
+        {"bit-field compression", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 30, 3); }),
+         FailureKind::Unsupported},
+        {"16 bits per pixel", mutate(small24(), [](Bytes8& b) { support::setLe16(b, 28, 16); }),
+         FailureKind::Unsupported},
+        {"2 bits per pixel", mutate(pal8, [](Bytes8& b) { support::setLe16(b, 28, 2); }), FailureKind::Unsupported},
+        {"12-byte OS/2 header", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 14, 12); }),
+         FailureKind::Unsupported},
         // Headers and a two-entry table take 62 bytes, past the offset of 54.
-        {"1-bit with pixel-data offset 54", mutate(pal1, [](Bytes8& b) { put32(b, 10, 54); }), FailureKind::Malformed},
+        {"1-bit with pixel-data offset 54", mutate(pal1, [](Bytes8& b) { support::setLe32(b, 10, 54); }),
+         FailureKind::Malformed},
         // 54 + 4 × 0xFFFFFFFF must not wrap round to something below the offset.
-        {"colours used 0xFFFFFFFF", mutate(pal8, [](Bytes8& b) { put32(b, 46, 0xFFFFFFFF); }), FailureKind::Malformed},
+        {"colours used 0xFFFFFFFF", mutate(pal8, [](Bytes8& b) { support::setLe32(b, 46, 0xFFFFFFFF); }),
+         FailureKind::Malformed},
         // A table of 2^29 entries the offset allows but the data do not hold.
         {"huge table within a huge offset",
-         mutate(pal8, [](Bytes8& b) { put32(b, 46, 1u << 29); put32(b, 10, 0xFFFFFFF0); }), FailureKind::Truncated},
-        {"pixel-data offset past the end", mutate(small24(), [](Bytes8& b) { put32(b, 10, 0x7FFFFFFF); }),
+         mutate(pal8,
+                [](Bytes8& b) {
+                    support::setLe32(b, 46, 1u << 29);
+                    support::setLe32(b, 10, 0xFFFFFFF0);
+                }),
+         FailureKind::Truncated},
+        {"pixel-data offset past the end", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 10, 0x7FFFFFFF); }),
          FailureKind::Truncated},
         {"colour table cut short", prefix(pal8, 58), FailureKind::Truncated},
-        {"width 0", mutate(small24(), [](Bytes8& b) { put32(b, 18, 0); }), FailureKind::Malformed},
+        {"width 0", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 18, 0); }), FailureKind::Malformed},
         // |−2147483648| does not fit 32 bits.
-        {"height -2147483648", mutate(small24(), [](Bytes8& b) { put32(b, 22, 0x80000000); }), FailureKind::TooLarge},
+        {"height -2147483648", mutate(small24(), [](Bytes8& b) { support::setLe32(b, 22, 0x80000000); }),
+         FailureKind::TooLarge},
         // 65536 × 65536 × 3 overflows 32 bits and is far over the pixel limit.
-        {"65536 x 65536", mutate(small24(), [](Bytes8& b) { put32(b, 18, 65536); put32(b, 22, 65536); }),
+        {"65536 x 65536",
+         mutate(small24(),
+                [](Bytes8& b) {
+                    support::setLe32(b, 18, 65536);
+                    support::setLe32(b, 22, 65536);
+                }),
          FailureKind::TooLarge},
         // Within the pixel limit (192 MiB) but with none of the data.
-        {"8192 x 8192 with 8 bytes of pixels", mutate(small24(), [](Bytes8& b) { put32(b, 18, 8192); put32(b, 22, 8192); }),
+        {"8192 x 8192 with 8 bytes of pixels",
+         mutate(small24(),
+                [](Bytes8& b) {
+                    support::setLe32(b, 18, 8192);
+                    support::setLe32(b, 22, 8192);
+                }),
          FailureKind::Truncated},
         {"last row one byte short", prefix(small24(), small24().size() - 3), FailureKind::Truncated},
     };
     for (const auto& c : cases) {
-        largestAllocation = 0;
+        allocationProbe.reset();
         const auto result = decodeBmp(c.bytes);
-        const std::size_t largest = largestAllocation;
+        const std::size_t largest = allocationProbe.largest;
         const auto* failure = std::get_if<Failure>(&result);
         if (failure == nullptr) {
             ADD_FAILURE() << c.name << ": have a picture, want a failure";
@@ -246,25 +262,64 @@ TEST(BmpDecoder, RefusesBrokenAndHostileFiles) {
     }
 }
 
-// Files written by ImageMagick (a 24-bit and an 8-bit palette BMP, 7 × 5, so
-// rows need 3 and 1 bytes of padding) against ImageMagick's own reading of
-// them; the same image in bmpsuite's header, order and depth variants.
+// Files written by other programs: a 24-bit and an 8-bit palette BMP of
+// 7 × 5 (rows need 3 and 1 bytes of padding) against ImageMagick's own
+// reading of them, and one 127 × 64 picture in the forms writers choose: a
+// 124-byte header with the table after it, 24 and 32 bits a pixel, and the
+// 8-bit file stored top-down. Each must decode to the same pixels as the
+// plain 8-bit file.
 TEST(BmpDecoder, MatchesOtherWritersAndReaders) {
     for (const char* name : {"im-rgb24-7x5", "im-pal8-7x5"}) {
-        const auto result = decodeBmp(core_fixtures::readFixture(std::string(name) + ".bmp"));
+        const auto result = decodeBmp(readFixture(std::string("pictures/") + name + ".bmp"));
         const Picture* picture = pictureOf(result, name);
         if (picture == nullptr) continue;
-        EXPECT_EQ(core_fixtures::maxDifference(*picture, core_fixtures::readReference(std::string(name) + ".ppm")), 0)
+        EXPECT_EQ(support::maxDifference(*picture, support::readPpm(std::string("pictures/") + name + ".ppm")), 0)
             << name;
     }
+    const Bytes8 base = readFixture("pictures/im-pal8-127x64.bmp");
+    // Rows reversed under a negative height: the same picture stored top-down.
+    Bytes8 topDown = base;
+    {
+        const std::size_t offset = support::readLe32(base, 10), stride = 128;
+        for (std::size_t row = 0; row < 64; ++row)
+            std::copy_n(base.begin() + static_cast<std::ptrdiff_t>(offset + (63 - row) * stride), stride,
+                        topDown.begin() + static_cast<std::ptrdiff_t>(offset + row * stride));
+        support::setLe32(topDown, 22, static_cast<std::uint32_t>(-64));
+    }
+    const auto baseResult = decodeBmp(base);
+    const Picture* want = pictureOf(baseResult, "im-pal8-127x64.bmp");
+    ASSERT_NE(want, nullptr);
+    ASSERT_EQ(want->width, 127);
+    ASSERT_EQ(want->height, 64);
+    const std::pair<const char*, Bytes8> variants[] = {
+        {"im-pal8v5-127x64.bmp", readFixture("pictures/im-pal8v5-127x64.bmp")},  // 124-byte header
+        {"im-rgb24-127x64.bmp", readFixture("pictures/im-rgb24-127x64.bmp")},
+        {"pillow-rgb32-127x64.bmp", readFixture("pictures/pillow-rgb32-127x64.bmp")},
+        {"im-pal8-127x64.bmp stored top-down", topDown},
+    };
+    for (const auto& [name, bytes] : variants) {
+        const auto result = decodeBmp(bytes);
+        const Picture* have = pictureOf(result, name);
+        if (have == nullptr) continue;
+        EXPECT_EQ(have->width, 127) << name;
+        EXPECT_EQ(have->height, 64) << name;
+        EXPECT_EQ(have->pixels, want->pixels) << name;
+    }
+}
+
+// Real-world files: one image of the BMP suite stored with a 124-byte
+// header (table after it), top-down, and at 32 instead of 24 bits.
+TEST(BmpDecoderRealWorld, SuiteVariantsAreTheSamePicture) {
+    const auto folder = support::sharedPictures();
+    if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
     const std::pair<const char*, const char*> sameImage[] = {
-        {"bmpsuite-g-pal8v5.bmp", "bmpsuite-g-pal8.bmp"},       // 124-byte header, table after it
-        {"bmpsuite-g-pal8topdown.bmp", "bmpsuite-g-pal8.bmp"},  // negative height
+        {"bmpsuite-g-pal8v5.bmp", "bmpsuite-g-pal8.bmp"},
+        {"bmpsuite-g-pal8topdown.bmp", "bmpsuite-g-pal8.bmp"},
         {"bmpsuite-g-rgb32.bmp", "bmpsuite-g-rgb24.bmp"},
     };
     for (const auto& [variant, base] : sameImage) {
-        const auto a = decodeBmp(core_fixtures::readFixture(variant));
-        const auto b = decodeBmp(core_fixtures::readFixture(base));
+        const auto a = decodeBmp(support::readFile(folder / "bmp" / variant));
+        const auto b = decodeBmp(support::readFile(folder / "bmp" / base));
         const Picture* pa = pictureOf(a, variant);
         const Picture* pb = pictureOf(b, base);
         if (pa == nullptr || pb == nullptr) continue;

@@ -29,16 +29,25 @@ TEST(EncodeBmp24, WritesTheHeaderWithTheGivenResolution) {
             int size;
             std::uint32_t want;
         } fields[] = {
-            {"signature", 0, 2, 0x4D42},      {"file size", 2, 4, 70},     {"reserved", 6, 4, 0},
-            {"pixel offset", 10, 4, 54},      {"header size", 14, 4, 40},  {"width", 18, 4, 2},
-            {"height", 22, 4, 2},             {"planes", 26, 2, 1},        {"bits", 28, 2, 24},
-            {"compression", 30, 4, 0},        {"image size", 34, 4, 16},   {"x resolution", 38, 4, resolution},
-            {"y resolution", 42, 4, resolution}, {"colours used", 46, 4, 0}, {"important colours", 50, 4, 0},
+            {"signature", 0, 2, 0x4D42},
+            {"file size", 2, 4, 70},
+            {"reserved", 6, 4, 0},
+            {"pixel offset", 10, 4, 54},
+            {"header size", 14, 4, 40},
+            {"width", 18, 4, 2},
+            {"height", 22, 4, 2},
+            {"planes", 26, 2, 1},
+            {"bits", 28, 2, 24},
+            {"compression", 30, 4, 0},
+            {"image size", 34, 4, 16},
+            {"x resolution", 38, 4, resolution},
+            {"y resolution", 42, 4, resolution},
+            {"colours used", 46, 4, 0},
+            {"important colours", 50, 4, 0},
         };
         for (const auto& f : fields) EXPECT_EQ(le(file, f.at, f.size), f.want) << f.field << " at " << resolution;
         // Bottom row first, blue-green-red, two zero bytes of padding.
-        EXPECT_EQ(Bytes(file.begin() + 54, file.end()),
-                  (Bytes{9, 8, 7, 12, 11, 10, 0, 0, 3, 2, 1, 6, 5, 4, 0, 0}));
+        EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{9, 8, 7, 12, 11, 10, 0, 0, 3, 2, 1, 6, 5, 4, 0, 0}));
     }
 }
 

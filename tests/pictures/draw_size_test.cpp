@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core_fixtures.h"
+#include "pictures/bmp_encoder.h"
 #include "pictures/decoders.h"
 #include "pictures/picture.h"
+#include "support/fixtures.h"
 
 namespace {
 
-using core_fixtures::fixturePath;
-using core_fixtures::readFixture;
 using pictures::DrawSizeHint;
 using pictures::Picture;
+using support::readFixture;
 
 // The card's photo area.
 constexpr DrawSizeHint kPhotoArea{60, 65};
@@ -45,19 +45,22 @@ std::vector<double> averagedDown(const Picture& picture, int width, int height) 
                 const double wy = std::min(y1, y + 1.0) - std::max(y0, double(y));
                 for (int x = int(x0); x < int(std::ceil(x1)); ++x) {
                     const double w = wy * (std::min(x1, x + 1.0) - std::max(x0, double(x)));
-                    const std::uint8_t* p = &picture.pixels[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
+                    const std::uint8_t* p =
+                        &picture.pixels[(std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3];
                     for (int c = 0; c < 3; ++c) sum[size_t(c)] += w * p[c];
                     weight += w;
                 }
             }
-            for (int c = 0; c < 3; ++c) out[(std::size_t(ty) * std::size_t(width) + std::size_t(tx)) * 3 + std::size_t(c)] = sum[size_t(c)] / weight;
+            for (int c = 0; c < 3; ++c)
+                out[(std::size_t(ty) * std::size_t(width) + std::size_t(tx)) * 3 + std::size_t(c)] =
+                    sum[size_t(c)] / weight;
         }
     }
     return out;
 }
 
 TEST(ReducedScaleJpeg, PicksTheSmallestScaleKeepingTwiceTheDrawnSize) {
-    // pillow-flower.jpg is 480 × 360; libjpeg's scales n/8 give ceil(480n/8) × ceil(360n/8).
+    // The baseline fixture is 480 × 360; libjpeg's scales n/8 give ceil(480n/8) × ceil(360n/8).
     struct Case {
         const char* what;
         DrawSizeHint hint;
@@ -73,7 +76,7 @@ TEST(ReducedScaleJpeg, PicksTheSmallestScaleKeepingTwiceTheDrawnSize) {
         {"no hint: full size", {}, 480, 360},
         {"half a hint counts as none", {60, 0}, 480, 360},
     };
-    const auto bytes = readFixture("pillow-flower.jpg");
+    const auto bytes = readFixture("pictures/cjpeg-baseline-480x360.jpg");
     for (const Case& c : cases) {
         const Picture picture = decoded(bytes, c.hint);
         EXPECT_EQ(picture.width, c.width) << c.what;
@@ -84,36 +87,54 @@ TEST(ReducedScaleJpeg, PicksTheSmallestScaleKeepingTwiceTheDrawnSize) {
 
 // The drawn photo from a reduced decode against a full decode averaged down
 // to the same 60 × 65. Tolerance: a mean difference of at most 1 level (of
-// 255) and no sample more than 8 levels away; the fixtures measure about 0.5
-// and 6. A wrong scale, shifted rows or swapped channels break these bounds
+// 255) and no sample more than 8 levels away; the fixtures measure well
+// within. A wrong scale, shifted rows or swapped channels break these bounds
 // by far.
+void expectDrawsLikeAFullDecodeAveragedDown(const std::vector<std::uint8_t>& bytes, int width, int height) {
+    const Picture full = decoded(bytes, {});
+    const Picture reduced = decoded(bytes, kPhotoArea);
+    ASSERT_EQ(reduced.width, width);
+    ASSERT_EQ(reduced.height, height);
+    const auto want = averagedDown(full, kPhotoArea.width, kPhotoArea.height);
+    const auto have = averagedDown(reduced, kPhotoArea.width, kPhotoArea.height);
+    double total = 0, worst = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const double d = std::abs(want[i] - have[i]);
+        total += d;
+        worst = std::max(worst, d);
+    }
+    const double mean = total / double(want.size());
+    EXPECT_LE(mean, 1.0) << "mean difference " << mean;
+    EXPECT_LE(worst, 8.0) << "largest difference " << worst;
+}
+
+struct ReducedCase {
+    const char* file;
+    int width, height;  // the reduced decode
+};
+
 TEST(ReducedScaleJpeg, DrawsLikeAFullDecodeAveragedDown) {
-    struct Case {
-        const char* fixture;
-        int width, height;  // the reduced decode
+    const ReducedCase cases[] = {
+        {"pictures/cjpeg-baseline-480x360.jpg", 180, 135},     // baseline 4:2:0, 3/8
+        {"pictures/cjpeg-progressive-320x240.jpg", 200, 150},  // progressive, 5/8
     };
-    const Case cases[] = {
-        {"pillow-flower.jpg", 180, 135},           // baseline 4:2:0, 3/8
-        {"imagers-progressive-cat.jpg", 200, 150}, // progressive, 5/8
+    for (const ReducedCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        expectDrawsLikeAFullDecodeAveragedDown(readFixture(c.file), c.width, c.height);
+    }
+}
+
+// The same for photographs from other projects' test suites.
+TEST(ReducedScaleJpegRealWorld, DrawsLikeAFullDecodeAveragedDown) {
+    const auto folder = support::sharedPictures();
+    if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    const ReducedCase cases[] = {
+        {"jpeg/pillow-flower.jpg", 180, 135},                       // baseline 4:2:0, 480 × 360
+        {"jpeg/imagers-images-jpg-progressive-cat.jpg", 200, 150},  // progressive, 320 × 240
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        const auto bytes = readFixture(c.fixture);
-        const Picture full = decoded(bytes, {});
-        const Picture reduced = decoded(bytes, kPhotoArea);
-        ASSERT_EQ(reduced.width, c.width);
-        ASSERT_EQ(reduced.height, c.height);
-        const auto want = averagedDown(full, kPhotoArea.width, kPhotoArea.height);
-        const auto have = averagedDown(reduced, kPhotoArea.width, kPhotoArea.height);
-        double total = 0, worst = 0;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            const double d = std::abs(want[i] - have[i]);
-            total += d;
-            worst = std::max(worst, d);
-        }
-        const double mean = total / double(want.size());
-        EXPECT_LE(mean, 1.0) << "mean difference " << mean;
-        EXPECT_LE(worst, 8.0) << "largest difference " << worst;
+    for (const ReducedCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        expectDrawsLikeAFullDecodeAveragedDown(support::readFile(folder / c.file), c.width, c.height);
     }
 }
 
@@ -147,24 +168,14 @@ protected:
     std::filesystem::path folder_;
 };
 
-// A 2 × 1 24-bit BMP whose left pixel is (r, 0, 0) and right one black.
+// A 2 × 1 24-bit BMP whose left pixel is (red, 0, 0) and right one black.
 std::vector<std::uint8_t> twoPixelBmp(std::uint8_t red) {
-    std::vector<std::uint8_t> b(62, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    b[2] = 62;   // file size
-    b[10] = 54;  // pixel data offset
-    b[14] = 40;  // information header size
-    b[18] = 2;   // width
-    b[22] = 1;   // height
-    b[26] = 1;   // planes
-    b[28] = 24;  // bits per pixel
-    b[54 + 2] = red;  // the row: blue, green, red of each pixel, then 2 bytes of padding
-    return b;
+    const std::uint8_t rgb[] = {red, 0, 0, 0, 0, 0};
+    return pictures::encodeBmp24(2, 1, rgb, 0);
 }
 
 TEST_F(DecodeReuse, IdenticalBytesAreDecodedOnce) {
-    const std::string path = write("photo.jpg", readFixture("pillow-flower.jpg"));
+    const std::string path = write("photo.jpg", readFixture("pictures/cjpeg-baseline-480x360.jpg"));
     const auto before = pictures::fileDecodeCounts();
     const auto first = loadPixels(path, kPhotoArea);
     const auto second = loadPixels(path, kPhotoArea);
@@ -175,7 +186,7 @@ TEST_F(DecodeReuse, IdenticalBytesAreDecodedOnce) {
     EXPECT_EQ(first.size(), 180u * 135u * 3u);
 
     // The same bytes under another name are the same picture; another hint is not.
-    const std::string copy = write("copy.jpg", readFixture("pillow-flower.jpg"));
+    const std::string copy = write("copy.jpg", readFixture("pictures/cjpeg-baseline-480x360.jpg"));
     EXPECT_EQ(loadPixels(copy, kPhotoArea), first);
     EXPECT_EQ(loadPixels(copy, {30, 20}).size(), 60u * 45u * 3u);
     const auto last = pictures::fileDecodeCounts();

@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
 #include "pictures/exif_orientation.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::picture;
-using testing::readFixture;
+using support::readFixture;
 using ByteVector = std::vector<std::uint8_t>;
+
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 
 // TIFF data: header, then IFD0 at `ifd` with the given entries (tag, type,
 // count, value) and `next` as the offset of the following IFD.
@@ -35,7 +36,8 @@ struct Tiff {
 
     void put16(ByteVector& d, std::uint32_t v) const {
         const auto a = static_cast<std::uint8_t>(v), b = static_cast<std::uint8_t>(v >> 8);
-        d.insert(d.end(), bigEndian ? std::initializer_list<std::uint8_t>{b, a} : std::initializer_list<std::uint8_t>{a, b});
+        d.insert(d.end(),
+                 bigEndian ? std::initializer_list<std::uint8_t>{b, a} : std::initializer_list<std::uint8_t>{a, b});
     }
     void put32(ByteVector& d, std::uint32_t v) const {
         put16(d, bigEndian ? v >> 16 : v & 0xFFFF);
@@ -101,7 +103,12 @@ TEST(ExifOrientation, AnythingUnexpectedIsUpright) {
         {"type ASCII", orientation(2, 1, 6)},
         {"count of millions", orientation(kShort, 5'000'000, 6)},
         {"magic 43, not TIFF", notTiff},
-        {"byte order XX", [] { ByteVector d = Tiff{.entries = {{kOrientation, kShort, 1, 6}}}.build(); d[0] = d[1] = 'X'; return d; }()},
+        {"byte order XX",
+         [] {
+             ByteVector d = Tiff{.entries = {{kOrientation, kShort, 1, 6}}}.build();
+             d[0] = d[1] = 'X';
+             return d;
+         }()},
         {"entry cut short", cut},
         {"IFD0 offset outside the data", Tiff{.ifd = 0xFFFFFFF0u, .entries = {{kOrientation, kShort, 1, 6}}}.build()},
         {"IFD0 of no entries", Tiff{.entries = {}}.build()},
@@ -143,7 +150,8 @@ TEST(ExifOrientation, JpegShownUpright) {
     ASSERT_NE(w, h);
     const auto pixel = [](const Picture& p, int x, int y) {
         const auto i = static_cast<std::size_t>((y * p.width + x) * 3);
-        return ByteVector(p.pixels.begin() + static_cast<std::ptrdiff_t>(i), p.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        return ByteVector(p.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                          p.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
     };
     // Which stored pixel the upright pixel (x, y) shows, for each value
     // (TIFF 6.0: where the stored 0th row and 0th column belong).
@@ -174,7 +182,8 @@ TEST(ExifOrientation, JpegShownUpright) {
     }
     // An XMP segment beside the EXIF one does not count; a second EXIF one
     // contradicts the first, and the picture is shown as stored.
-    const ByteVector xmp{'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a', 'd', 'o', 'b', 'e', '.', 'c', 'o', 'm', '/', 0};
+    const ByteVector xmp{'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a',
+                         'd', 'o', 'b', 'e', '.', 'c', 'o', 'm', '/', 0};
     EXPECT_EQ(picture(decodeJpeg(withApp1(plain, {xmp, exifSegment(6)}))).width, h) << "EXIF after XMP";
     EXPECT_EQ(picture(decodeJpeg(withApp1(plain, {exifSegment(6), exifSegment(6)}))).width, w) << "two EXIF segments";
     // The size hint is upright: twice 4 × 8 upright is 8 × 16 stored, which
@@ -188,11 +197,10 @@ TEST(ExifOrientation, JpegShownUpright) {
 // orientation, the stored pixels turned to match; all eight look alike
 // upright (separate JPEG encodes: a mean difference of a few levels).
 TEST(ExifOrientation, RealPhotosLookAlikeUpright) {
-    const std::filesystem::path folder = TESS_SHARED_TEST_DATA "/corpus2/exif";
-    if (!std::filesystem::exists(folder / "exifori-Landscape_1.jpg")) GTEST_SKIP() << "shared test data not present";
+    const auto corpus = support::sharedCorpus();
+    if (corpus.empty()) GTEST_SKIP() << support::kNoSharedPictures;
     const auto load = [&](int n) {
-        std::ifstream in(folder / ("exifori-Landscape_" + std::to_string(n) + ".jpg"), std::ios::binary);
-        return decodeJpeg(ByteVector{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        return decodeJpeg(support::readFile(corpus / "exif" / ("exifori-Landscape_" + std::to_string(n) + ".jpg")));
     };
     const auto baseResult = load(1);
     const Picture& base = picture(baseResult);

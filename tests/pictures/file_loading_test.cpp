@@ -46,12 +46,12 @@ std::vector<std::uint8_t> onePixelBmp() {
     std::vector<std::uint8_t> b(58, 0);
     b[0] = 'B';
     b[1] = 'M';
-    b[10] = 54;  // pixel data offset
-    b[14] = 40;  // information header size
-    b[18] = 1;   // width
-    b[22] = 1;   // height
-    b[26] = 1;   // planes
-    b[28] = 24;  // bits per pixel
+    b[10] = 54;    // pixel data offset
+    b[14] = 40;    // information header size
+    b[18] = 1;     // width
+    b[22] = 1;     // height
+    b[26] = 1;     // planes
+    b[28] = 24;    // bits per pixel
     b[56] = 0xC8;  // red
     return b;
 }

@@ -4,34 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <utility>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
+#include "support/lzw.h"
 
 namespace pictures {
 namespace {
 
-using testing::drawnOverWhite;
-using testing::picture;
-using testing::samePixels;
-using ByteVector = std::vector<std::uint8_t>;
+using support::drawnOverWhite;
+using support::operator+;
 
-void put16(ByteVector& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
 // 2^(sizeBits + 1) entries: entry i is {i * 10, 100, 200 - i} unless given.
 ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {}) {
@@ -39,8 +29,9 @@ ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {})
     const unsigned entries = 1u << (sizeBits + 1);
     auto given = first.begin();
     for (unsigned i = 0; i < entries; ++i) {
-        const Rgb c = given != first.end() ? *given++
-                                           : Rgb{static_cast<std::uint8_t>(i * 10), 100, static_cast<std::uint8_t>(200 - i)};
+        const Rgb c = given != first.end()
+                          ? *given++
+                          : Rgb{static_cast<std::uint8_t>(i * 10), 100, static_cast<std::uint8_t>(200 - i)};
         out.insert(out.end(), {c.r, c.g, c.b});
     }
     return out;
@@ -50,63 +41,26 @@ ByteVector colourTable(unsigned sizeBits, std::initializer_list<Rgb> first = {})
 ByteVector header(unsigned width, unsigned height, int tableBits = 1, std::initializer_list<Rgb> colours = {},
                   const char* signature = "GIF89a") {
     ByteVector out(signature, signature + 6);
-    put16(out, width);
-    put16(out, height);
+    support::appendLe16(out, width);
+    support::appendLe16(out, height);
     out.push_back(tableBits >= 0 ? static_cast<std::uint8_t>(0x80 | tableBits) : 0);
     out.insert(out.end(), {0, 0});
     if (tableBits >= 0) out = out + colourTable(static_cast<unsigned>(tableBits), colours);
     return out;
 }
 
-// Packs codes least-significant bit first at the width a decoder expects at
-// each point, and wraps them in sub-blocks of at most 255 bytes.
+// The minimum code size byte and the packed codes.
 ByteVector packCodes(const std::vector<unsigned>& codes, unsigned minimum, std::size_t blockSize = 255) {
-    const unsigned clear = 1u << minimum;
-    unsigned width = minimum + 1, next = clear + 2;
-    bool afterClear = true;
-    ByteVector bytes;
-    std::uint32_t bits = 0;
-    unsigned count = 0;
-    for (const unsigned code : codes) {
-        bits |= code << count;
-        count += width;
-        while (count >= 8) {
-            bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-        if (code == clear) {
-            width = minimum + 1;
-            next = clear + 2;
-            afterClear = true;
-        } else if (code != clear + 1) {
-            if (!afterClear && next < 4096 && ++next == (1u << width) && width < 12) ++width;
-            afterClear = false;
-        }
-    }
-    if (count > 0) bytes.push_back(static_cast<std::uint8_t>(bits));
-    ByteVector out{static_cast<std::uint8_t>(minimum)};
-    for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
-        const std::size_t size = std::min(blockSize, bytes.size() - at);
-        out.push_back(static_cast<std::uint8_t>(size));
-        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
-    }
-    out.push_back(0);
-    return out;
+    return ByteVector{static_cast<std::uint8_t>(minimum)} + support::packLzw(minimum, codes, blockSize);
 }
 
-// Every pixel as a literal code: clear, the indices, end.
 ByteVector literalData(const ByteVector& indices, unsigned minimum = 2) {
-    std::vector<unsigned> codes{1u << minimum};
-    codes.insert(codes.end(), indices.begin(), indices.end());
-    codes.push_back((1u << minimum) + 1);
-    return packCodes(codes, minimum);
+    return packCodes(support::literalCodes(minimum, indices), minimum);
 }
 
 ByteVector imageDescriptor(unsigned left, unsigned top, unsigned width, unsigned height, std::uint8_t flags = 0) {
     ByteVector out{0x2C};
-    for (const unsigned v : {left, top, width, height}) put16(out, v);
+    for (const unsigned v : {left, top, width, height}) support::appendLe16(out, v);
     out.push_back(flags);
     return out;
 }
@@ -173,7 +127,8 @@ TEST(GifDecoder, Decodes) {
          header(2, 1, 0, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + literalData({3, 1}) + kTrailer,
          {{{0, 0}, kBlack}, {{1, 0}, kGreen}}},
         {"no colour table at all: black",
-         header(1, 1, -1) + imageDescriptor(0, 0, 1, 1) + literalData({1}) + kTrailer, {{{0, 0}, kBlack}}},
+         header(1, 1, -1) + imageDescriptor(0, 0, 1, 1) + literalData({1}) + kTrailer,
+         {{{0, 0}, kBlack}}},
         {"code defined by its own use (KwKwK) repeats the previous string",
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 6, 5}, 2) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kGreen}, {{2, 0}, kGreen}}},
@@ -181,7 +136,8 @@ TEST(GifDecoder, Decodes) {
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 1}, 2),
          {{{0, 0}, kGreen}, {{1, 0}, kGreen}, {{2, 0}, kRed}}},
         {"image data with no sub-blocks at all: index 0 everywhere",
-         header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + ByteVector{2}, {{{1, 0}, kRed}}},
+         header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + ByteVector{2},
+         {{{1, 0}, kRed}}},
         {"pixels beyond width × height are ignored",
          header(2, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 2, 1) + literalData({1, 0, 1, 1, 1}) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kRed}}},
@@ -191,7 +147,8 @@ TEST(GifDecoder, Decodes) {
         {"codes split across sub-blocks of one byte",
          header(3, 1, 1, {kRed, kGreen}) + imageDescriptor(0, 0, 3, 1) + packCodes({4, 1, 0, 1, 5}, 2, 1) + kTrailer,
          {{{0, 0}, kGreen}, {{1, 0}, kRed}, {{2, 0}, kGreen}}},
-        {"GIF87a", header(1, 1, 0, {kBlue, kRed}, "GIF87a") + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer,
+        {"GIF87a",
+         header(1, 1, 0, {kBlue, kRed}, "GIF87a") + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer,
          {{{0, 0}, kBlue}}},
     };
     for (const auto& row : rows) {
@@ -247,24 +204,34 @@ TEST(GifDecoder, WideMinimumCodeSizes) {
         std::uint8_t wide;  // the index literals 300 and 2047 are stored as
     } rows[] = {
         {"4-entry table: the first index past it", header(6, 1) + imageDescriptor(0, 0, 6, 1) + codes + kTrailer, 4},
-        {"256 entries, entry 9 black", header(6, 1, 7, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}, {9, 9, 9}, {0, 0, 0}}) +
-                                          imageDescriptor(0, 0, 6, 1) + codes + kTrailer, 9},
+        {"256 entries, entry 9 black",
+         header(6, 1, 7,
+                {{1, 1, 1},
+                 {2, 2, 2},
+                 {3, 3, 3},
+                 {4, 4, 4},
+                 {5, 5, 5},
+                 {6, 6, 6},
+                 {7, 7, 7},
+                 {8, 8, 8},
+                 {9, 9, 9},
+                 kBlack}) +
+             imageDescriptor(0, 0, 6, 1) + codes + kTrailer,
+         9},
     };
     for (const auto& row : rows) {
         const auto result = decodeGif(row.gif);
         const Picture& p = picture(result);
         EXPECT_EQ(p.pixels, (ByteVector{1, row.wide, row.wide, 1, 1, row.wide})) << row.name;
-        EXPECT_EQ(drawnAt(p, 1, 0), (Rgb{0, 0, 0})) << row.name;
+        EXPECT_EQ(drawnAt(p, 1, 0), kBlack) << row.name;
     }
 }
 
 TEST(GifDecoder, RealFilesWithMinimumCodeSize11) {
-    for (const char* name : {"pillow-issue_2811.gif", "pygif-max-codes.gif"}) {
-        const std::filesystem::path path = std::filesystem::path(TESS_SHARED_TEST_DATA "/pictures/gif") / name;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "shared test data not present";
-        std::ifstream in(path, std::ios::binary);
-        const ByteVector data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const auto result = decodeGif(data);
+    const auto folder = support::sharedPictures();
+    if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    for (const char* name : {"gif/pillow-issue_2811.gif", "gif/pygif-max-codes.gif"}) {
+        const auto result = decodeGif(support::readFile(folder / name));
         EXPECT_TRUE(std::holds_alternative<Picture>(result)) << name;
     }
 }
@@ -274,7 +241,8 @@ TEST(GifDecoder, RealFilesWithMinimumCodeSize11) {
 TEST(GifDecoder, KeepsOnlyTheRowsTheScreenShows) {
     const auto start = std::chrono::steady_clock::now();
     // 8000 × 30000 declared (240 MB of indices) over a 4 × 2 screen, one row of data.
-    const auto result = decodeGif(header(4, 2) + imageDescriptor(0, 0, 8000, 30000) + literalData(ByteVector(8000, 1)) + kTrailer);
+    const auto result =
+        decodeGif(header(4, 2) + imageDescriptor(0, 0, 8000, 30000) + literalData(ByteVector(8000, 1)) + kTrailer);
     const auto took = std::chrono::steady_clock::now() - start;
     const Picture& p = picture(result);
     EXPECT_EQ(p.imageWidth, 8000);
@@ -291,7 +259,8 @@ TEST(GifDecoder, EmptyImageShowsTheBlackScreen) {
         const Picture& p = picture(result);
         EXPECT_EQ(p.width, 3);
         EXPECT_EQ(p.height, 2);
-        EXPECT_TRUE(samePixels(drawnOverWhite(p), testing::RgbImage{3, 2, ByteVector(18, 0)})) << w << " x " << h;
+        EXPECT_TRUE(support::samePixels(drawnOverWhite(p), support::RgbImage{3, 2, ByteVector(18, 0)}))
+            << w << " x " << h;
     }
 }
 
@@ -313,13 +282,17 @@ TEST(GifDecoder, Rejects) {
         {"block byte 0x2D", header(1, 1) + ByteVector{0x2D} + image, FailureKind::Malformed},
         {"trailer before any image", header(1, 1) + kTrailer + image, FailureKind::Malformed},
         {"data end before any image", header(1, 1) + ByteVector{0x00}, FailureKind::Truncated},
-        {"comment sub-block running past the end", header(1, 1) + ByteVector{0x21, 0xFE, 9, 'a'}, FailureKind::Truncated},
+        {"comment sub-block running past the end", header(1, 1) + ByteVector{0x21, 0xFE, 9, 'a'},
+         FailureKind::Truncated},
         {"graphic control cut short", header(1, 1) + ByteVector{0x21, 0xF9, 4, 0}, FailureKind::Truncated},
         {"image descriptor cut short", header(1, 1) + ByteVector{0x2C, 0, 0, 0}, FailureKind::Truncated},
-        {"local table cut short", header(1, 1) + imageDescriptor(0, 0, 1, 1, 0x87) + ByteVector(30), FailureKind::Truncated},
+        {"local table cut short", header(1, 1) + imageDescriptor(0, 0, 1, 1, 0x87) + ByteVector(30),
+         FailureKind::Truncated},
         {"minimum code size missing", header(1, 1) + imageDescriptor(0, 0, 1, 1), FailureKind::Truncated},
-        {"minimum code size 1", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{1, 1, 0x06, 0}, FailureKind::Unsupported},
-        {"minimum code size 12", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{12, 1, 0, 0}, FailureKind::Unsupported},
+        {"minimum code size 1", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{1, 1, 0x06, 0},
+         FailureKind::Unsupported},
+        {"minimum code size 12", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{12, 1, 0, 0},
+         FailureKind::Unsupported},
         {"empty logical screen", header(0, 0) + image, FailureKind::Malformed},
         // Codes with minimum size 2: clear 4, end 5, first free entry 6.
         {"first code after a clear above clear + 2",
@@ -328,8 +301,8 @@ TEST(GifDecoder, Rejects) {
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 6, 5}, 2), FailureKind::Malformed},
         {"first code after a later clear above clear + 2",
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 1, 4, 7, 5}, 2), FailureKind::Malformed},
-        {"code beyond the next free entry",
-         header(4, 1) + imageDescriptor(0, 0, 4, 1) + packCodes({4, 1, 7, 5}, 2), FailureKind::Malformed},
+        {"code beyond the next free entry", header(4, 1) + imageDescriptor(0, 0, 4, 1) + packCodes({4, 1, 7, 5}, 2),
+         FailureKind::Malformed},
     };
     for (const auto& row : rows) {
         const auto result = decodeGif(row.gif);
@@ -352,7 +325,8 @@ TEST(GifDecoder, HugeDeclaredSizesFailFastWithoutAllocating) {
         ByteVector gif;
     };
     const std::vector<Row> rows = {
-        {"logical screen 65535 × 65535", header(65535, 65535) + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer},
+        {"logical screen 65535 × 65535",
+         header(65535, 65535) + imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer},
         {"image 65535 × 65535 on a small screen",
          header(10, 10) + imageDescriptor(0, 0, 65535, 65535) + literalData({0}) + kTrailer},
     };
@@ -372,12 +346,12 @@ TEST(GifDecoder, MatchesWhatOtherProgramsRead) {
         {"pictures/gif/imagemagick-gradient.gif", "pictures/gif/imagemagick-gradient.ppm"},
         {"pictures/gif/imagemagick-interlaced.gif", "pictures/gif/imagemagick-interlaced.ppm"},
         {"pictures/gif/pillow-pattern.gif", "pictures/gif/pillow-pattern.ppm"},
-        {"pictures/gif/imagers-images-gif-anim-interlaced.gif", "pictures/gif/imagers-images-gif-anim-interlaced.ppm"},
+        {"pictures/gif/imagemagick-anim-interlaced.gif", "pictures/gif/imagemagick-anim-interlaced.ppm"},
     };
     for (const auto& [file, expected] : files) {
         SCOPED_TRACE(file);
-        const auto result = decodeGif(testing::readFixture(file));
-        EXPECT_TRUE(testing::samePixels(drawnOverWhite(picture(result)), testing::readPpm(expected)));
+        const auto result = decodeGif(support::readFixture(file));
+        EXPECT_TRUE(support::samePixels(drawnOverWhite(picture(result)), support::readPpm(expected)));
     }
 }
 

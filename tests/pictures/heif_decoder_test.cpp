@@ -13,18 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::drawnOverWhite;
-using testing::picture;
-using testing::readFixture;
-using testing::readPpm;
-using testing::samePixels;
+using support::drawnOverWhite;
+using support::readFixture;
+using support::readPpm;
+using support::samePixels;
 using ByteVector = std::vector<std::uint8_t>;
+
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 
 TEST(HeifDecoder, DecodesWhatItsWritersReadBack) {
     const struct {
@@ -118,12 +119,9 @@ double meanDifference(const Picture& a, const Picture& b) {
 // picture once its transforms are applied, up to the coding differences of
 // separate encodes (a mean of about 3; a wrong turn gives 30 and more).
 TEST(HeifDecoder, AppliesTheFilesTransforms) {
-    const std::filesystem::path folder = TESS_SHARED_TEST_DATA "/corpus2/avif";
-    if (!std::filesystem::exists(folder / "linku-kimono.avif")) GTEST_SKIP() << "shared test data not present";
-    const auto load = [&](const std::string& name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        return decodeHeif(ByteVector{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-    };
+    const auto corpus = support::sharedCorpus();
+    if (corpus.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    const auto load = [&](const std::string& name) { return decodeHeif(support::readFile(corpus / "avif" / name)); };
     const struct {
         const char* file;
         const char* sameAs;

@@ -6,42 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::picture;
-using ByteVector = std::vector<std::uint8_t>;
+using support::operator+;
 
-void put16(ByteVector& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put32(ByteVector& out, std::uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
 // BITMAPINFOHEADER; `storedHeight` counts colour and mask rows together.
 ByteVector infoHeader(std::int32_t width, std::int32_t storedHeight, unsigned bits, std::uint32_t coloursUsed = 0,
                       std::uint32_t compression = 0, std::uint32_t headerSize = 40) {
     ByteVector out;
-    put32(out, headerSize);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(storedHeight));
-    put16(out, 1);
-    put16(out, bits);
-    put32(out, compression);
-    for (int i = 0; i < 3; ++i) put32(out, 0);
-    put32(out, coloursUsed);
-    put32(out, 0);
+    support::appendLe32(out, headerSize);
+    support::appendLe32(out, static_cast<std::uint32_t>(width));
+    support::appendLe32(out, static_cast<std::uint32_t>(storedHeight));
+    support::appendLe16(out, 1);
+    support::appendLe16(out, bits);
+    support::appendLe32(out, compression);
+    for (int i = 0; i < 3; ++i) support::appendLe32(out, 0);
+    support::appendLe32(out, coloursUsed);
+    support::appendLe32(out, 0);
     out.resize(headerSize, 0);
     return out;
 }
@@ -79,17 +68,17 @@ struct Entry {
 
 ByteVector iconFile(const std::vector<Entry>& entries, unsigned type = 1) {
     ByteVector out;
-    put16(out, 0);
-    put16(out, type);
-    put16(out, static_cast<unsigned>(entries.size()));
+    support::appendLe16(out, 0);
+    support::appendLe16(out, type);
+    support::appendLe16(out, static_cast<unsigned>(entries.size()));
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
     ByteVector images;
     for (const auto& e : entries) {
         out.insert(out.end(), {e.width, e.width, e.colourCount, 0});
-        put16(out, 1);
-        put16(out, 0);
-        put32(out, static_cast<std::uint32_t>(e.image.size()));
-        put32(out, offset);
+        support::appendLe16(out, 1);
+        support::appendLe16(out, 0);
+        support::appendLe32(out, static_cast<std::uint32_t>(e.image.size()));
+        support::appendLe32(out, offset);
         offset += static_cast<std::uint32_t>(e.image.size());
         images = images + e.image;
     }
@@ -112,7 +101,8 @@ TEST(IconDecoder, ChoosesTheFirst32PixelEntryWithSixteenColoursOrElseTheLast) {
     many.back() = Entry{48, 0, tagImage(7)};
     const std::vector<Row> rows = {
         {"16×16/16, 32×32/16, 48×48/true colour → 32",
-         {{16, 16, tagImage(16)}, {32, 16, tagImage(32)}, {48, 0, tagImage(48)}}, 32},
+         {{16, 16, tagImage(16)}, {32, 16, tagImage(32)}, {48, 0, tagImage(48)}},
+         32},
         {"all true colour → last", {{16, 0, tagImage(16)}, {32, 0, tagImage(32)}, {48, 0, tagImage(48)}}, 48},
         {"32 wide with 8 colours does not qualify", {{32, 8, tagImage(32)}, {16, 16, tagImage(16)}}, 16},
         {"two qualifying: the first", {{32, 16, tagImage(31)}, {32, 255, tagImage(33)}}, 31},
@@ -144,7 +134,10 @@ TEST(IconDecoder, DecodesEveryDepthBottomUpWithItsMask) {
          {{{0, 0}, {0, 255, 0, 255}}, {{1, 0}, {255, 0, 0, 255}}, {{2, 0}, {0, 0, 0, 255}}}},
         {"1-bit, bits high first across bytes",
          infoHeader(9, 2, 1) + table({red, blue}) + rows({{0x40, 0x80}}) + rows({{0, 0}}),
-         {{{0, 0}, {255, 0, 0, 255}}, {{1, 0}, {0, 0, 255, 255}}, {{7, 0}, {255, 0, 0, 255}}, {{8, 0}, {0, 0, 255, 255}}}},
+         {{{0, 0}, {255, 0, 0, 255}},
+          {{1, 0}, {0, 0, 255, 255}},
+          {{7, 0}, {255, 0, 0, 255}},
+          {{8, 0}, {0, 0, 255, 255}}}},
         {"24-bit blue-green-red, rows padded to 4 bytes",
          infoHeader(3, 4, 24) + rows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}) +
              rows({{0x20}, {0}}),
@@ -160,7 +153,8 @@ TEST(IconDecoder, DecodesEveryDepthBottomUpWithItsMask) {
          infoHeader(1, 5, 8, 3) + table(palette) + rows({{1}, {2}}) + rows({{0}, {0}}),
          {{{0, 0}, {0, 255, 0, 255}}, {{0, 1}, {0, 0, 255, 255}}}},
         {"larger header (124 bytes): the table follows it",
-         infoHeader(1, 2, 8, 3, 0, 124) + table(palette) + rows({{2}}) + rows({{0}}), {{{0, 0}, {0, 0, 255, 255}}}},
+         infoHeader(1, 2, 8, 3, 0, 124) + table(palette) + rows({{2}}) + rows({{0}}),
+         {{{0, 0}, {0, 0, 255, 255}}}},
     };
     for (const auto& row : rowsTable) {
         SCOPED_TRACE(row.name);
@@ -208,19 +202,23 @@ TEST(IconDecoder, Rejects) {
         {"image offset past the end", hostileOffset, FailureKind::Truncated},
         {"image byte count past the end", hostileSize, FailureKind::Truncated},
         {"PNG-compressed image", iconFile({{0, 0, png}}), FailureKind::Unsupported},
-        {"bitmap header cut short", iconFile({{0, 0, ByteVector(good.begin(), good.begin() + 20)}}), FailureKind::Truncated},
+        {"bitmap header cut short", iconFile({{0, 0, ByteVector(good.begin(), good.begin() + 20)}}),
+         FailureKind::Truncated},
         {"header size 12 (the old core header)", iconFile({{0, 0, smallHeader}}), FailureKind::Malformed},
         {"header size past the image", iconFile({{0, 0, hugeHeader}}), FailureKind::Malformed},
         {"run-length compressed", iconFile({{0, 0, infoHeader(1, 2, 8, 0, 1) + good}}), FailureKind::Unsupported},
         {"16 bits per pixel", iconFile({{0, 0, infoHeader(1, 2, 16) + ByteVector(16)}}), FailureKind::Unsupported},
-        {"header height 1: half is 0", iconFile({{0, 0, infoHeader(1, 1, 24) + ByteVector(16)}}), FailureKind::Malformed},
+        {"header height 1: half is 0", iconFile({{0, 0, infoHeader(1, 1, 24) + ByteVector(16)}}),
+         FailureKind::Malformed},
         {"negative height", iconFile({{0, 0, infoHeader(1, -2, 24) + ByteVector(16)}}), FailureKind::Malformed},
         {"width 0", iconFile({{0, 0, infoHeader(0, 2, 24) + ByteVector(16)}}), FailureKind::Malformed},
-        {"colour table of 300 entries", iconFile({{0, 0, infoHeader(1, 2, 8, 300) + ByteVector(1300)}}), FailureKind::Malformed},
+        {"colour table of 300 entries", iconFile({{0, 0, infoHeader(1, 2, 8, 300) + ByteVector(1300)}}),
+         FailureKind::Malformed},
         {"colour table cut short", iconFile({{0, 0, infoHeader(1, 2, 8) + ByteVector(100)}}), FailureKind::Truncated},
         {"colour rows cut short", iconFile({{0, 0, infoHeader(4, 8, 24) + ByteVector(40)}}), FailureKind::Truncated},
         {"mask cut short", iconFile({{0, 0, infoHeader(1, 2, 24) + ByteVector(6)}}), FailureKind::Truncated},
-        {"65535 × 65535 declared in a few bytes", iconFile({{0, 0, infoHeader(65535, 131070, 32)}}), FailureKind::TooLarge},
+        {"65535 × 65535 declared in a few bytes", iconFile({{0, 0, infoHeader(65535, 131070, 32)}}),
+         FailureKind::TooLarge},
     };
     for (const auto& row : rowsTable) {
         const auto result = decodeIcon(row.file);
@@ -234,12 +232,12 @@ TEST(IconDecoder, MatchesWhatOtherProgramsRead) {
     // Drawn over white; ImageMagick flattened the same files over white.
     for (const char* name : {"imagemagick-16", "imagemagick-alpha"}) {
         SCOPED_TRACE(name);
-        const auto result = decodeIcon(testing::readFixture(std::string("pictures/ico/") + name + ".ico"));
-        EXPECT_TRUE(testing::samePixels(testing::drawnOverWhite(picture(result)),
-                                        testing::readPpm(std::string("pictures/ico/") + name + ".ppm")));
+        const auto result = decodeIcon(support::readFixture(std::string("pictures/ico/") + name + ".ico"));
+        EXPECT_TRUE(support::samePixels(support::drawnOverWhite(picture(result)),
+                                        support::readPpm(std::string("pictures/ico/") + name + ".ppm")));
     }
     // Pillow writes its icon entries PNG-compressed.
-    const auto png = decodeIcon(testing::readFixture("pictures/ico/pillow-alpha.ico"));
+    const auto png = decodeIcon(support::readFixture("pictures/ico/pillow-alpha.ico"));
     ASSERT_TRUE(std::holds_alternative<Failure>(png));
     EXPECT_EQ(std::get<Failure>(png).kind, FailureKind::Unsupported);
 }

@@ -6,19 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::picture;
-using ByteVector = std::vector<std::uint8_t>;
+using support::operator+;
 
-ByteVector operator+(ByteVector a, const ByteVector& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
+using ByteVector = support::Bytes;
 
 struct Header {
     std::uint8_t version = 5;
@@ -57,7 +55,8 @@ ByteVector pcx1(unsigned width, unsigned height, unsigned bytesPerLine) {
 // Marker and 256 entries: entry i is {i, 255 - i, 7}.
 ByteVector colourTable() {
     ByteVector out{0x0C};
-    for (unsigned i = 0; i < 256; ++i) out.insert(out.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7});
+    for (unsigned i = 0; i < 256; ++i)
+        out.insert(out.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7});
     return out;
 }
 
@@ -71,23 +70,52 @@ TEST(PcxDecoder, Decodes) {
     };
     const std::vector<Row> rows = {
         {"0xC0 is a literal, 0xC1 a run of one, 0xC3 a run of three; the padding byte is dropped",
-         pcx8(5, 1, 6) + ByteVector{0xC0, 0xC1, 0x05, 0xC3, 0x07, 0x09} + colourTable(), PictureKind::Pcx8, 5, 1,
+         pcx8(5, 1, 6) + ByteVector{0xC0, 0xC1, 0x05, 0xC3, 0x07, 0x09} + colourTable(),
+         PictureKind::Pcx8,
+         5,
+         1,
          {0xC0, 0x05, 0x07, 0x07, 0x07}},
         {"a run crossing a line end carries on into the next line",
-         pcx8(2, 2, 2) + ByteVector{0xC3, 0x01, 0x02} + colourTable(), PictureKind::Pcx8, 2, 2, {1, 1, 1, 2}},
+         pcx8(2, 2, 2) + ByteVector{0xC3, 0x01, 0x02} + colourTable(),
+         PictureKind::Pcx8,
+         2,
+         2,
+         {1, 1, 1, 2}},
         {"a run over the padding and on into the next line",
-         pcx8(2, 2, 3) + ByteVector{0x04, 0xC3, 0x05, 0x06, 0x00} + colourTable(), PictureKind::Pcx8, 2, 2, {4, 5, 5, 6}},
+         pcx8(2, 2, 3) + ByteVector{0x04, 0xC3, 0x05, 0x06, 0x00} + colourTable(),
+         PictureKind::Pcx8,
+         2,
+         2,
+         {4, 5, 5, 6}},
         {"a run beyond the last line is cut at the image end",
-         pcx8(1, 1, 1) + ByteVector{0xC9, 0x03} + colourTable(), PictureKind::Pcx8, 1, 1, {3}},
+         pcx8(1, 1, 1) + ByteVector{0xC9, 0x03} + colourTable(),
+         PictureKind::Pcx8,
+         1,
+         1,
+         {3}},
         {"width and height from a window not at 0, 0",
-         header({5, 8, 1, 10, 20, 12, 21, 4}) + ByteVector{0xC8, 0x02} + colourTable(), PictureKind::Pcx8, 3, 2,
+         header({5, 8, 1, 10, 20, 12, 21, 4}) + ByteVector{0xC8, 0x02} + colourTable(),
+         PictureKind::Pcx8,
+         3,
+         2,
          {2, 2, 2, 2, 2, 2}},
         {"colour table found 769 bytes before the end after padded image data",
-         pcx8(1, 1, 1) + ByteVector{0x08, 0x00, 0x00} + colourTable(), PictureKind::Pcx8, 1, 1, {8}},
+         pcx8(1, 1, 1) + ByteVector{0x08, 0x00, 0x00} + colourTable(),
+         PictureKind::Pcx8,
+         1,
+         1,
+         {8}},
         {"1-bit: the first width bits of each line, high bit first",
-         pcx1(10, 2, 2) + ByteVector{0xA5, 0xC0, 0xC2, 0xFF}, PictureKind::Pcx1, 10, 2,
+         pcx1(10, 2, 2) + ByteVector{0xA5, 0xC0, 0xC2, 0xFF},
+         PictureKind::Pcx1,
+         10,
+         2,
          {1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-        {"1-bit data ending early: the rest stays 0", pcx1(3, 2, 2) + ByteVector{0xC1, 0xFF, 0x00}, PictureKind::Pcx1, 3, 2,
+        {"1-bit data ending early: the rest stays 0",
+         pcx1(3, 2, 2) + ByteVector{0xC1, 0xFF, 0x00},
+         PictureKind::Pcx1,
+         3,
+         2,
          {1, 1, 1, 0, 0, 0}},
     };
     for (const auto& row : rows) {
@@ -117,9 +145,11 @@ TEST(PcxDecoder, Rejects) {
         {"128 bytes", pcx8(2, 1, 2), FailureKind::Truncated},
         {"first byte not 0x0A", notPcx, FailureKind::Malformed},
         {"encoding 0", header({5, 8, 1, 0, 0, 1, 0, 2, 0}) + line + colourTable(), FailureKind::Unsupported},
-        {"xmax below xmin (no 16-bit wrap)", header({5, 8, 1, 5, 0, 4, 0, 2}) + line + colourTable(), FailureKind::Malformed},
+        {"xmax below xmin (no 16-bit wrap)", header({5, 8, 1, 5, 0, 4, 0, 2}) + line + colourTable(),
+         FailureKind::Malformed},
         {"ymax below ymin", header({5, 8, 1, 0, 1, 1, 0, 2}) + line + colourTable(), FailureKind::Malformed},
-        {"8 bits, 3 planes", header({5, 8, 3, 0, 0, 1, 0, 2}) + line + line + line + colourTable(), FailureKind::Unsupported},
+        {"8 bits, 3 planes", header({5, 8, 3, 0, 0, 1, 0, 2}) + line + line + line + colourTable(),
+         FailureKind::Unsupported},
         {"1 bit, 4 planes", header({3, 1, 4, 0, 0, 1, 0, 1}) + line, FailureKind::Unsupported},
         {"4 bits", header({5, 4, 1, 0, 0, 1, 0, 1}) + line, FailureKind::Unsupported},
         {"1 bit, version 5", header({5, 1, 1, 0, 0, 1, 0, 1}) + line, FailureKind::Unsupported},
@@ -152,8 +182,8 @@ TEST(PcxDecoder, MatchesWhatOtherProgramsRead) {
     };
     for (const auto& [file, expected] : files) {
         SCOPED_TRACE(file);
-        const auto result = decodePcx(testing::readFixture(file));
-        EXPECT_TRUE(testing::samePixels(testing::drawnOverWhite(picture(result)), testing::readPpm(expected)));
+        const auto result = decodePcx(support::readFixture(file));
+        EXPECT_TRUE(support::samePixels(support::drawnOverWhite(picture(result)), support::readPpm(expected)));
     }
 }
 

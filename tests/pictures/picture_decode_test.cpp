@@ -40,8 +40,8 @@ protected:
     // (exit status 124) instead of holding up the suite.
     CommandResult run(const std::string& arguments) {
         const std::string tool = std::string(TESS_BINARY_DIR) + "/tools/picture_decode/picture-decode";
-        const std::string command = "timeout 5 '" + tool + "' " + arguments + " >'" + (dir_ / "out").string() + "' 2>'" +
-                                    (dir_ / "err").string() + "'";
+        const std::string command = "timeout 5 '" + tool + "' " + arguments + " >'" + (dir_ / "out").string() +
+                                    "' 2>'" + (dir_ / "err").string() + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / "out"), slurp(dir_ / "err")};
     }
@@ -51,7 +51,8 @@ protected:
 
 TEST_F(PictureDecodeCommand, PrintsKindAndSizeAndWritesThePictureAsPpm) {
     const fs::path ppm = dir_ / "pattern.ppm";
-    const CommandResult result = run("'" + std::string(TESS_TEST_DATA) + "/pictures/gif/pillow-pattern.gif' '" + ppm.string() + "'");
+    const CommandResult result =
+        run("'" + std::string(TESS_TEST_DATA) + "/pictures/gif/pillow-pattern.gif' '" + ppm.string() + "'");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Gif 23 17\n");
     EXPECT_EQ(slurp(ppm), slurp(fs::path(TESS_TEST_DATA) / "pictures/gif/pillow-pattern.ppm"));
@@ -98,7 +99,8 @@ TEST_F(PictureDecodeCommand, RefusesANonPictureWithOneLineOfReason) {
 TEST_F(PictureDecodeCommand, RefusesWhatIsNotARegularFileAtOnce) {
     const fs::path pipe = dir_ / "photo.jpg";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : {dir_.string(), std::string("/dev/zero"), std::string("/dev/urandom"), pipe.string()}) {
+    for (const std::string& path :
+         {dir_.string(), std::string("/dev/zero"), std::string("/dev/urandom"), pipe.string()}) {
         SCOPED_TRACE(path);
         const CommandResult result = run("'" + path + "'");
         EXPECT_EQ(result.status, 1);

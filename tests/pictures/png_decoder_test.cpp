@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
-#include "png_chunks.h"
 #include "pictures/decoders.h"
+#include "support/fixtures.h"
+#include "support/picture_builders.h"
 
 namespace pictures {
 namespace {
 
-using testing::drawnOverWhite;
-using testing::picture;
-using testing::readFixture;
-using testing::readPpm;
-using testing::samePixels;
+using support::drawnOverWhite;
+using support::readFixture;
+using support::readPpm;
+using support::samePixels;
 using ByteVector = std::vector<std::uint8_t>;
+
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 
 TEST(PngDecoder, DecodesWhatItsWritersReadBack) {
     const struct {
@@ -46,19 +47,20 @@ TEST(PngDecoder, DecodesWhatItsWritersReadBack) {
         const Picture& p = picture(result);
         EXPECT_EQ(p.kind, PictureKind::Png);
         EXPECT_EQ(p.hasAlpha, row.hasAlpha);
-        EXPECT_TRUE(samePixels(drawnOverWhite(p), readPpm(std::string("pictures/png/") + row.file + ".ppm"), row.tolerance));
+        EXPECT_TRUE(
+            samePixels(drawnOverWhite(p), readPpm(std::string("pictures/png/") + row.file + ".ppm"), row.tolerance));
     }
 }
 
-using png_chunks::putBig32;
-using png_chunks::withSize;
+using support::pngWithSize;
+using support::setBe32;
 
 TEST(PngDecoder, Rejects) {
     const ByteVector good = readFixture("pictures/png/pillow-rgb.png");
     ByteVector badCrc = good;
     badCrc[29] ^= 0xFF;
     ByteVector longChunk = good;
-    putBig32(longChunk, 33, 0x7FFFFFF0u);  // the chunk after IHDR claims 2 GB
+    setBe32(longChunk, 33, 0x7FFFFFF0u);  // the chunk after IHDR claims 2 GB
     const struct {
         const char* name;
         ByteVector png;
@@ -68,11 +70,11 @@ TEST(PngDecoder, Rejects) {
         {"cut inside IHDR", ByteVector(good.begin(), good.begin() + 20), FailureKind::Truncated},
         {"cut inside the image data", ByteVector(good.begin(), good.end() - 20), FailureKind::Truncated},
         {"IHDR checksum wrong", badCrc, FailureKind::Malformed},
-        {"width 0", withSize(good, 0, 17), FailureKind::Malformed},
+        {"width 0", pngWithSize(good, 0, 17), FailureKind::Malformed},
         {"chunk length past the end", longChunk, FailureKind::Truncated},
         // 1.2 GB of RGB declared in a 92-byte file: refused from the header.
-        {"20000 x 20000", withSize(good, 20000, 20000), FailureKind::TooLarge},
-        {"2^31 - 1 wide", withSize(good, 0x7FFFFFFFu, 1), FailureKind::TooLarge},
+        {"20000 x 20000", pngWithSize(good, 20000, 20000), FailureKind::TooLarge},
+        {"2^31 - 1 wide", pngWithSize(good, 0x7FFFFFFFu, 1), FailureKind::TooLarge},
     };
     for (const auto& row : rows) {
         const auto start = std::chrono::steady_clock::now();
@@ -91,14 +93,14 @@ TEST(PngDecoder, Rejects) {
 // decoder stops reading when the image data are complete, before that
 // checksum, and shows the (intact) picture.
 TEST(PngDecoder, PngSuite) {
-    const std::filesystem::path folder = TESS_SHARED_TEST_DATA "/corpus2/png";
-    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "shared test data not present";
+    const auto corpus = support::sharedCorpus();
+    if (corpus.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    const std::filesystem::path folder = corpus / "png";
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("pngsuite-", 0) != 0) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const ByteVector data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const ByteVector data = support::readFile(entry.path());
         const bool broken = name[9] == 'x' && name != "pngsuite-xcsn0g01.png";
         const auto result = decodePicture(data);
         EXPECT_EQ(std::holds_alternative<Failure>(result), broken) << name;

@@ -9,16 +9,16 @@
 #include <fstream>
 #include <optional>
 
-#include "core_fixtures.h"
 #include "pictures/decoders.h"
 #include "pictures/picture.h"
+#include "support/fixtures.h"
 
 using namespace pictures;
-using core_fixtures::readFixture;
+using support::readFixture;
 
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
+using Bytes8 = support::Bytes;
 
 TEST(FormatDetection, TheFirstBytesDecide) {
     const struct {
@@ -70,7 +70,7 @@ TEST(FormatDetection, TheFirstBytesDecide) {
 }
 
 TEST(PictureRegistry, HandlesNameLivePicturesOnly) {
-    const Bytes8 bmp = readFixture("im-rgb24-7x5.bmp");
+    const Bytes8 bmp = readFixture("pictures/im-rgb24-7x5.bmp");
     const PictureHandle a = loadPicture(bmp.data(), static_cast<std::int64_t>(bmp.size()));
     const PictureHandle b = loadPicture(bmp.data(), static_cast<std::int64_t>(bmp.size()));
     ASSERT_NE(a, 0);
@@ -101,7 +101,7 @@ TEST(PictureRegistry, HandlesNameLivePicturesOnly) {
 }
 
 TEST(PictureRegistry, LoadingBytesThatAreNoPictureGivesZero) {
-    const Bytes8 bmp = readFixture("im-rgb24-7x5.bmp");
+    const Bytes8 bmp = readFixture("pictures/im-rgb24-7x5.bmp");
     EXPECT_EQ(loadPicture(nullptr, 100), 0);
     EXPECT_EQ(loadPicture(bmp.data(), 0), 0);
     EXPECT_EQ(loadPicture(bmp.data(), -1), 0);
@@ -112,17 +112,17 @@ TEST(PictureRegistry, LoadingBytesThatAreNoPictureGivesZero) {
 class PictureFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tess-registry-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() / ("tess-registry-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::string write(const std::string& name, const Bytes8& bytes) {
         const auto path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -148,13 +148,13 @@ TEST_F(PictureFiles, FileAndBytesGiveTheSamePicture) {
         const char* savedAs;  // the name never matters
         PictureKind kind;
     } cases[] = {
-        {"bmpsuite-g-rgb24.bmp", "photo.bmp", PictureKind::Bmp},  // 24 kB
-        {"bmpsuite-g-pal8.bmp", "photo.bmp", PictureKind::Bmp},   // colour table, 9 kB
-        {"im-rgb24-7x5.bmp", "photo.jpg", PictureKind::Bmp},      // a BMP under a JPEG name
-        {"wuffs-bricks-color.jpeg", "photo.gif", PictureKind::Jpeg},
+        {"im-rgb24-127x64.bmp", "photo.bmp", PictureKind::Bmp},  // 24 kB
+        {"im-pal8-127x64.bmp", "photo.bmp", PictureKind::Bmp},   // colour table, 9 kB
+        {"im-rgb24-7x5.bmp", "photo.jpg", PictureKind::Bmp},     // a BMP under a JPEG name
+        {"cjpeg-baseline-160x120.jpg", "photo.gif", PictureKind::Jpeg},
     };
     for (const auto& c : cases) {
-        const Bytes8 bytes = readFixture(c.fixture);
+        const Bytes8 bytes = readFixture(std::string("pictures/") + c.fixture);
         const PictureHandle fromFile = loadPicture(write(c.savedAs, bytes));
         const PictureHandle fromBytes = loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         const Picture* file = findPicture(fromFile);

@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "drawn_pixels.h"
 #include "pictures/decoders.h"
+#include "support/fixtures.h"
 
 namespace pictures {
 namespace {
 
-using testing::drawnOverWhite;
-using testing::picture;
-using testing::readFixture;
-using testing::readPpm;
-using testing::samePixels;
+using support::drawnOverWhite;
+using support::readFixture;
+using support::readPpm;
+using support::samePixels;
 using ByteVector = std::vector<std::uint8_t>;
+
+const Picture& picture(const DecodeResult& result) { return support::pictureOf(result); }
 
 TEST(WebpDecoder, DecodesWhatItsWritersReadBack) {
     const struct {
@@ -28,8 +29,7 @@ TEST(WebpDecoder, DecodesWhatItsWritersReadBack) {
         bool hasAlpha;
         int tolerance;
     } rows[] = {
-        {"cwebp-lossy", false, 0},
-        {"cwebp-lossless-alpha", true, 1},
+        {"cwebp-lossy", false, 0},       {"cwebp-lossless-alpha", true, 1},
         {"pillow-lossy-alpha", true, 1},  // VP8X with an ALPH chunk
         {"pillow-exif6", false, 0},       // EXIF orientation 6: 23 × 17 shown as 17 × 23
         {"pillow-animated", false, 0},    // three frames; the first fills the canvas
@@ -40,7 +40,8 @@ TEST(WebpDecoder, DecodesWhatItsWritersReadBack) {
         const Picture& p = picture(result);
         EXPECT_EQ(p.kind, PictureKind::Webp);
         EXPECT_EQ(p.hasAlpha, row.hasAlpha);
-        EXPECT_TRUE(samePixels(drawnOverWhite(p), readPpm(std::string("pictures/webp/") + row.file + ".ppm"), row.tolerance));
+        EXPECT_TRUE(
+            samePixels(drawnOverWhite(p), readPpm(std::string("pictures/webp/") + row.file + ".ppm"), row.tolerance));
     }
 }
 
@@ -83,7 +84,7 @@ TEST(WebpDecoder, ManyFramesCostOneFrame) {
 }
 
 TEST(WebpDecoder, DrawnSmallDecodesAWholeFractionOfTheSize) {
-    const ByteVector lossy = readFixture("pictures/webp/cwebp-lossy.webp");  // 23 × 17
+    const ByteVector lossy = readFixture("pictures/webp/cwebp-lossy.webp");    // 23 × 17
     const ByteVector turned = readFixture("pictures/webp/pillow-exif6.webp");  // shown 17 × 23
     const struct {
         const char* name;

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -14,16 +13,9 @@
 #include "card_renderer.h"
 #include "pictures/bmp_encoder.h"
 #include "pictures/picture.h"
+#include "support/application.h"
 
 namespace {
-
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "card_renderer_test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives for the whole test run
-}
 
 void writeBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
     QFile file(path);
@@ -48,7 +40,7 @@ render::CardJob jobWithPhoto(const QString& photo, const QString& output) {
 }
 
 TEST(CardRenderer, ReadsAPhotoOncePerCardAndReusesItsDecodeForTheNext) {
-    ensureGuiApplication();
+    support::application();
     QTemporaryDir dir;
     const QString photo = dir.filePath("face.bmp");
     writeBytes(photo, pictures::encodeBmp24(2, 2, std::vector<std::uint8_t>(12, 0x80), 0));
@@ -66,11 +58,12 @@ TEST(CardRenderer, ReadsAPhotoOncePerCardAndReusesItsDecodeForTheNext) {
     EXPECT_EQ(second.reused - first.reused, 1u);
 
     const std::vector<std::uint8_t> card = renderer.surface().getPicture();
-    EXPECT_EQ(readAll(dir.filePath("b.bmp")), QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
+    EXPECT_EQ(readAll(dir.filePath("b.bmp")),
+              QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
 }
 
 TEST(CardRenderer, ANamedPhotoThatIsNotDrawnFailsTheCardAndSaysWhy) {
-    ensureGuiApplication();
+    support::application();
     QTemporaryDir dir;
     writeBytes(dir.filePath("notes.txt"), {'h', 'i', '\n'});
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));

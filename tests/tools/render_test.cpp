@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,18 +17,12 @@
 
 #include "card/card_composer.h"
 #include "card/surface.h"
+#include "support/application.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render");
-const QString kPhoto = QStringLiteral(TESS_TEST_DATA "/pictures/bmpsuite-g-pal8.bmp");
-
-void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "render_test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // lives for the whole test run
-}
+const QString kPhoto = QStringLiteral(TESS_TEST_DATA "/pictures/im-pal8-127x64.bmp");
 
 struct RenderRun {
     int exitCode = -1;
@@ -60,7 +53,7 @@ QByteArray readAll(const QString& path) {
 // the card canvas's stored state) and "制作" saves its getPicture().
 QByteArray windowCard(int templateNumber, const QString& name, const QString& sex, const QString& age,
                       const QString& photo, card::CardDate date) {
-    ensureGuiApplication();
+    support::application();
     card::Surface offscreenCanvas(400, 280, card::DrawingState::cardCanvas());
     card::CardInputs inputs;
     inputs.templateIndex = templateNumber - 1;
@@ -94,8 +87,12 @@ TEST(RenderOneCard, IsByteIdenticalToTheWindowsExport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString out = dir.filePath(QStringLiteral("card.bmp"));
-        QStringList args = {"--template", QString::number(c.templateNumber), "--name", c.name, "--sex", c.sex,
-                            "--age", c.age, "--date", "2025-01-09", "-o", out};
+        QStringList args = {"--template", QString::number(c.templateNumber),
+                            "--name",     c.name,
+                            "--sex",      c.sex,
+                            "--age",      c.age,
+                            "--date",     "2025-01-09",
+                            "-o",         out};
         if (!c.photo.isEmpty()) args << "--photo" << c.photo;
         const RenderRun run = runRender(args);
         ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
@@ -110,8 +107,8 @@ TEST(RenderOneCard, IsByteIdenticalToTheWindowsExport) {
 TEST(RenderOneCard, WritesPngWhenTheNameEndsInPng) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("card.PNG"));
-    const RenderRun run = runRender({"--template", "2", "--name", "王五", "--sex", "女", "--age", "7", "--date",
-                               "2024-03-05", "-o", png});
+    const RenderRun run = runRender(
+        {"--template", "2", "--name", "王五", "--sex", "女", "--age", "7", "--date", "2024-03-05", "-o", png});
     ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
     const QByteArray bytes = readAll(png);
     ASSERT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
@@ -142,8 +139,8 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
         {"sex not in the list", QStringList{"--template", "1", "--sex", "M"} + base, 2, "is not one of 男, 女, 保密"},
         {"impossible date", QStringList{"--template", "1", "--sex", "男", "--date", "2025-02-30"} + base, 2,
          "is not a YYYY-MM-DD date"},
-        {"missing photo", QStringList{"--template", "1", "--sex", "男", "--photo", dir.filePath("none.jpg")} + base,
-         1, "cannot be opened"},
+        {"missing photo", QStringList{"--template", "1", "--sex", "男", "--photo", dir.filePath("none.jpg")} + base, 1,
+         "cannot be opened"},
         // What is not a regular file is refused unread, so none of these
         // blocks or grows without bound.
         {"photo is a folder", QStringList{"--template", "1", "--sex", "男", "--photo", dir.path()} + base, 1,
@@ -159,8 +156,10 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
          "is not a picture"},
         {"missing --sex", QStringList{"--template", "1"} + base, 2, "missing --sex"},
         {"unknown option", QStringList{"--colour", "red"}, 2, "unknown option"},
-        {"no output folder", {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o",
-                              dir.filePath("no/such/folder/card.bmp")}, 1, "cannot write"},
+        {"no output folder",
+         {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("no/such/folder/card.bmp")},
+         1,
+         "cannot write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,8 +202,8 @@ TEST(RenderList, WritesOneCardPerRowAsTheWindowWould) {
     EXPECT_TRUE(readAll(outDir + "/first.bmp") == windowCard(2, QStringLiteral("张, \"三\""), QStringLiteral("女"),
                                                              QStringLiteral("30"), dir.filePath("face.bmp"),
                                                              {2025, 1, 9}));
-    EXPECT_TRUE(readAll(outDir + "/card-0003.bmp") ==
-                windowCard(1, QStringLiteral("王五"), QStringLiteral("男"), QStringLiteral("5"), QString(), {2025, 1, 9}));
+    EXPECT_TRUE(readAll(outDir + "/card-0003.bmp") == windowCard(1, QStringLiteral("王五"), QStringLiteral("男"),
+                                                                 QStringLiteral("5"), QString(), {2025, 1, 9}));
     EXPECT_TRUE(readAll(outDir + "/second.png").startsWith("\x89PNG"));
     // Nothing else is left behind (no temporary files).
     EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -220,15 +219,15 @@ TEST(RenderList, ReportsBadRowsByLineAndStillRendersTheRest) {
     writeText(outDir + "/keep.bmp", "an older file that a failed row must not touch");
     writeText(list,
               "name,template,photo,file\n"
-              "a,1,,a.bmp\n"                           // line 2: good
-              "b,1,,b.bmp,surplus\n"                   // line 3: a field beyond the columns
-              "c,0,,c.bmp\n"                           // line 4: template 0
-              "\"multi\nline\",2,,d.bmp\n"             // lines 5-6: good, spans two lines
-              "e,5,,e.bmp\n"                           // line 7: template 5
-              "f,1,missing.jpg,f.bmp\n"                // line 8: photo that does not exist
-              "g,1,broken.jpg,keep.bmp\n"              // line 9: photo that does not decode
-              "h,3,,a.bmp\n"                           // line 10: output name used on line 2
-              "i,x,,i.bmp\n");                         // line 11: template not a number
+              "a,1,,a.bmp\n"                // line 2: good
+              "b,1,,b.bmp,surplus\n"        // line 3: a field beyond the columns
+              "c,0,,c.bmp\n"                // line 4: template 0
+              "\"multi\nline\",2,,d.bmp\n"  // lines 5-6: good, spans two lines
+              "e,5,,e.bmp\n"                // line 7: template 5
+              "f,1,missing.jpg,f.bmp\n"     // line 8: photo that does not exist
+              "g,1,broken.jpg,keep.bmp\n"   // line 9: photo that does not decode
+              "h,3,,a.bmp\n"                // line 10: output name used on line 2
+              "i,x,,i.bmp\n");              // line 11: template not a number
     const RenderRun run = runRender({"--csv", list, "--out-dir", outDir});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList want = {
@@ -242,8 +241,8 @@ TEST(RenderList, ReportsBadRowsByLineAndStillRendersTheRest) {
     };
     ASSERT_EQ(run.errorLines.size(), want.size()) << run.errorLines.join('\n').toStdString();
     for (int i = 0; i < want.size(); ++i)
-        EXPECT_TRUE(run.errorLines[i].contains(want[i])) << "have " << run.errorLines[i].toStdString() << ", want "
-                                                         << want[i].toStdString();
+        EXPECT_TRUE(run.errorLines[i].contains(want[i]))
+            << "have " << run.errorLines[i].toStdString() << ", want " << want[i].toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("2 of 9 cards written"))) << run.out.toStdString();
     EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"a.bmp", "d.bmp", "keep.bmp"}));
@@ -284,7 +283,8 @@ TEST(RenderList, KeepsOutputInsideTheOutputFolder) {
     const RenderRun run = runRender({"--csv", list, "--out-dir", dir.filePath("out")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errorLines.size(), 3);
-    for (const QString& line : run.errorLines) EXPECT_TRUE(line.contains("is not a plain file name")) << line.toStdString();
+    for (const QString& line : run.errorLines)
+        EXPECT_TRUE(line.contains("is not a plain file name")) << line.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("escape.bmp")));
 }
 

@@ -4,7 +4,6 @@
 // file byte for byte, for the same inputs and today's date.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -17,18 +16,11 @@
 #include "app/start.h"
 #include "app/window.h"
 #include "card/draw_panel.h"
+#include "support/application.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render");
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "window_identity_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);  // lives to the end of the process
-    return *instance;
-}
 
 void render(const QStringList& args) {
     QProcess process;
@@ -38,9 +30,9 @@ void render(const QStringList& args) {
 }
 
 TEST(RendererAndWindow, MakeTheSameCard) {
-    application();
+    support::application();
     QTemporaryDir dir;
-    const QString photo = QStringLiteral(TESS_TEST_DATA "/pictures/bmpsuite-g-pal8.bmp");
+    const QString photo = QStringLiteral(TESS_TEST_DATA "/pictures/im-pal8-127x64.bmp");
     struct Case {
         const char* what;
         QString photo, name, age;
@@ -69,9 +61,12 @@ TEST(RendererAndWindow, MakeTheSameCard) {
         const std::vector<std::uint8_t> made = twin->surface().getPicture();
 
         const QString out = dir.filePath(QStringLiteral("card.bmp"));
-        QStringList args = {"--template", QString::number(c.templateIndex + 1), "--name", c.name, "--sex",
-                            QString::fromUtf8(sexes[c.sex]), "--age", c.age, "--date",
-                            today.toString(QStringLiteral("yyyy-MM-dd")), "-o", out};
+        QStringList args = {"--template", QString::number(c.templateIndex + 1),
+                            "--name",     c.name,
+                            "--sex",      QString::fromUtf8(sexes[c.sex]),
+                            "--age",      c.age,
+                            "--date",     today.toString(QStringLiteral("yyyy-MM-dd")),
+                            "-o",         out};
         if (!c.photo.isEmpty()) args << "--photo" << c.photo;
         render(args);
         QFile file(out);

@@ -239,9 +239,9 @@ void stampSeal(QImage& card, const QString& ringText, const QString& centreText)
         QPainterPath centre;
         centre.addText(QPointF(0, 0), centreFont, centreText);
         const QRectF bounds = centre.boundingRect();
-        painter.drawPath(QTransform::fromTranslate(kSealCentre.x() - bounds.center().x(),
-                                                   kSealCentre.y() + 25 - bounds.center().y())
-                             .map(centre));
+        painter.drawPath(
+            QTransform::fromTranslate(kSealCentre.x() - bounds.center().x(), kSealCentre.y() + 25 - bounds.center().y())
+                .map(centre));
     }
     // Uneven ink: a grain of a few pixels thins the colour here and there.
     for (int y = 0; y < layer.height(); ++y) {
@@ -250,7 +250,8 @@ void stampSeal(QImage& card, const QString& ringText, const QString& centreText)
             if (qAlpha(line[x]) == 0) continue;
             const qreal keep = 0.72 + 0.28 * grain(x / 3.1, y / 2.7) * (0.6 + 0.4 * hashNoise(x * 7, y * 5));
             const auto scale = [keep](int c) { return static_cast<int>(std::lround(c * keep)); };
-            line[x] = qRgba(scale(qRed(line[x])), scale(qGreen(line[x])), scale(qBlue(line[x])), scale(qAlpha(line[x])));
+            line[x] =
+                qRgba(scale(qRed(line[x])), scale(qGreen(line[x])), scale(qBlue(line[x])), scale(qAlpha(line[x])));
         }
     }
     QPainter painter(&card);
@@ -310,8 +311,8 @@ void paintEmblem(QImage& card, const Palette& palette) {
     painter.setPen(QPen(Qt::white, 2));
     painter.setBrush(palette.deep);
     painter.drawRoundedRect(band, 4, 4);
-    const QPainterPath word = textPathIn(text("灌水"), font(kSerif, 26, QFont::Bold),
-                                         band.adjusted(22, 5, -22, -5), 14);
+    const QPainterPath word =
+        textPathIn(text("灌水"), font(kSerif, 26, QFont::Bold), band.adjusted(22, 5, -22, -5), 14);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawPath(word);
@@ -367,13 +368,15 @@ const QString kBluffIssuer = QStringLiteral("宇宙忽悠研究总会");
 const QString kSealCentreText = QStringLiteral("专用章");
 
 Wording waterWording() {
-    return {text("兹有本论坛"), text("同志"),
+    return {text("兹有本论坛"),
+            text("同志"),
             {text("长期坚持灌水，发帖无数，内容"), text("空洞，言之无物，深得灌水之精"),
              text("髓。经本会审核，特发此证，准"), text("予在各大论坛自由灌水。")}};
 }
 
 Wording bluffWording() {
-    return {text("兹证明学员"), text("同志"),
+    return {text("兹证明学员"),
+            text("同志"),
             {text("经本会考核，忽悠功底深厚，能"), text("把死的说成活的，把稻草说成金"),
              text("条。特发此证，准予持证上岗。")}};
 }
@@ -383,8 +386,8 @@ QImage waterCard(const Gradient& gradient, const Palette& palette) {
     paintBackground(card, gradient);
     paintGroove(card, gradient);
     paintEmblem(card, palette);
-    paintOutlinedTitle(card, text("灌水员资格证书"), QRectF(12, 184, 178, 18), QColor(0xB4, 0xF0, 0xFF),
-                       palette.deep, 2.0);
+    paintOutlinedTitle(card, text("灌水员资格证书"), QRectF(12, 184, 178, 18), QColor(0xB4, 0xF0, 0xFF), palette.deep,
+                       2.0);
     printIssuer(card, kWaterIssuer + text("　颁发"), 182);
     paintPanel(card);
     printPanel(card, waterWording());
@@ -437,7 +440,7 @@ QImage defaultPhoto() {
     shoulders.cubicTo(48, 50, 58, 56, 58, 71);
     shoulders.closeSubpath();
     painter.drawPath(shoulders);
-    painter.drawRect(QRectF(24, 38, 12, 12));  // neck
+    painter.drawRect(QRectF(24, 38, 12, 12));     // neck
     painter.drawEllipse(QRectF(15, 14, 30, 34));  // head
 
     painter.setBrush(QColor(0xDD, 0xDD, 0xDD));
@@ -480,8 +483,8 @@ int main(int argc, char** argv) {
 
     const Gradient blue{QColor(0x4D, 0xA2, 0xD3), QColor(0x29, 0x80, 0xC9), QColor(0x07, 0x60, 0xBF)};
     const Gradient purple{QColor(0xD0, 0x6F, 0xFF), QColor(0x9D, 0x39, 0xCE), QColor(0x6B, 0x05, 0x9D)};
-    bool written = writeBmp(folder, "template-blue.bmp",
-                            waterCard(blue, {QColor(0x1F, 0x6F, 0xB8), QColor(0x0B, 0x3C, 0x7A)}));
+    bool written =
+        writeBmp(folder, "template-blue.bmp", waterCard(blue, {QColor(0x1F, 0x6F, 0xB8), QColor(0x0B, 0x3C, 0x7A)}));
     written &= writeBmp(folder, "template-purple.bmp",
                         waterCard(purple, {QColor(0x8A, 0x2B, 0xBE), QColor(0x4A, 0x0B, 0x6E)}));
     // The brown pair differ only in the seal: the first carries the water

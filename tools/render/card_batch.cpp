@@ -20,13 +20,11 @@ namespace {
 enum Column { Name, Sex, Age, Template, Photo, Date, File, ColumnCount };
 
 const std::array<QString, ColumnCount> kColumnNames = {
-    QStringLiteral("name"), QStringLiteral("sex"),  QStringLiteral("age"),  QStringLiteral("template"),
+    QStringLiteral("name"),  QStringLiteral("sex"),  QStringLiteral("age"),  QStringLiteral("template"),
     QStringLiteral("photo"), QStringLiteral("date"), QStringLiteral("file"),
 };
 
-QString knownColumnsText() {
-    return QStringList(kColumnNames.begin(), kColumnNames.end()).join(QStringLiteral(", "));
-}
+QString knownColumnsText() { return QStringList(kColumnNames.begin(), kColumnNames.end()).join(QStringLiteral(", ")); }
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".") &&
@@ -50,7 +48,8 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
     const std::vector<CsvRecord> records = readCsv(file.readAll());
     file.close();
     if (records.empty()) {
-        errorAt(1, QStringLiteral("the list is empty; its first line must name the columns (%1)").arg(knownColumnsText()));
+        errorAt(1,
+                QStringLiteral("the list is empty; its first line must name the columns (%1)").arg(knownColumnsText()));
         result.unusable = true;
         return result;
     }
@@ -68,8 +67,9 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
         const QString key = header.fields[i].trimmed().toLower();
         const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), key);
         if (known == kColumnNames.end()) {
-            errorAt(header.line, QStringLiteral("unknown column \"%1\"; the columns are %2")
-                                     .arg(header.fields[i], knownColumnsText()));
+            errorAt(
+                header.line,
+                QStringLiteral("unknown column \"%1\"; the columns are %2").arg(header.fields[i], knownColumnsText()));
             result.unusable = true;
         } else if (int& field = fieldOf[size_t(known - kColumnNames.begin())]; field >= 0) {
             errorAt(header.line, QStringLiteral("column \"%1\" is named twice").arg(key));
@@ -138,10 +138,8 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
             job.outputPath = out.filePath(name);
             return renderer.render(job);
         }();
-        if (reason.isEmpty())
-            ++result.written;
-        else
-            errorAt(record.line, reason);
+        if (reason.isEmpty()) ++result.written;
+        else errorAt(record.line, reason);
         if (report.progress) report.progress(row, total);
     }
     return result;

@@ -24,8 +24,8 @@
 namespace render {
 
 struct BatchResult {
-    int rows = 0;     // data rows seen
-    int written = 0;  // cards written
+    int rows = 0;           // data rows seen
+    int written = 0;        // cards written
     bool unusable = false;  // the list could not be read at all (no card was attempted)
     bool allSucceeded() const { return !unusable && written == rows; }
 };

@@ -13,8 +13,8 @@ CsvRecord readRecord(const QByteArray& text, qsizetype& pos, int& line) {
     record.line = line;
     QList<QByteArray> raw;
     QByteArray field;
-    bool quoted = false;       // inside a quoted field
-    bool afterQuote = false;   // a quoted field has just closed
+    bool quoted = false;      // inside a quoted field
+    bool afterQuote = false;  // a quoted field has just closed
     const qsizetype size = text.size();
 
     auto endOfLine = [&](qsizetype at) -> qsizetype {  // length of a line break at `at`, 0 if none

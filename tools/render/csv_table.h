@@ -14,9 +14,9 @@
 namespace render {
 
 struct CsvRecord {
-    int line = 0;         // the line the record starts on, 1-based
+    int line = 0;  // the line the record starts on, 1-based
     QStringList fields;
-    QString error;        // set when the record cannot be read (its fields are then unusable)
+    QString error;  // set when the record cannot be read (its fields are then unusable)
 };
 
 // Splits the whole text into records. Never fails as a whole: a record that

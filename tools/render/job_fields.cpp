@@ -29,8 +29,6 @@ std::optional<card::CardDate> parseDate(const QString& text) {
     return card::CardDate{year, month, day};
 }
 
-bool wantsPng(const QString& outputPath) {
-    return outputPath.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-}
+bool wantsPng(const QString& outputPath) { return outputPath.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive); }
 
 }  // namespace render

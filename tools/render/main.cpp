@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <cstdio>
 #include <map>
-#include <malloc.h>
 #include <optional>
-#include <unistd.h>
 
 #include "card/card_layout.h"
 #include "card/photo_path.h"
@@ -26,7 +26,8 @@ constexpr int kExitFailed = 1;  // a card (or a row of the list) could not be ma
 constexpr int kExitUsage = 2;   // the command line itself is wrong
 
 // The card's size, the lists and the photo area come from the card layout.
-const char16_t kHelp[] = uR"(Usage:
+const char16_t kHelp[] =
+    uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
                     [--photo PATH] [--date YYYY-MM-DD] -o FILE
   tessivanev-render --csv FILE --out-dir DIR
@@ -82,13 +83,12 @@ QString helpText() {
     for (int i = 0; i < card::templateItems().size(); ++i)
         templates << QStringLiteral("%1 %2").arg(i + 1).arg(card::templateItems()[i]);
     const QStringList& sexes = card::sexItems();
-    const QString sexesWithOr = QStringList(sexes.begin(), sexes.end() - 1).join(QStringLiteral(", ")) +
-                                QStringLiteral(" or ") + sexes.back();
+    const QString sexesWithOr =
+        QStringList(sexes.begin(), sexes.end() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + sexes.back();
     const QString photoArea = QStringLiteral("%1 x %2").arg(card::kPhotoArea.width()).arg(card::kPhotoArea.height());
-    return QString::fromUtf16(kHelp)
-        .arg(QString::number(card::kCardWidth), QString::number(card::kCardHeight), QString::number(card::kTemplateCount),
-             templates.join(QStringLiteral(", ")), sexes.join(QStringLiteral(", ")), photoArea, sexesWithOr,
-             sexes.front());
+    return QString::fromUtf16(kHelp).arg(QString::number(card::kCardWidth), QString::number(card::kCardHeight),
+                                         QString::number(card::kTemplateCount), templates.join(QStringLiteral(", ")),
+                                         sexes.join(QStringLiteral(", ")), photoArea, sexesWithOr, sexes.front());
 }
 
 // Qt's own chatter (a missing XDG_RUNTIME_DIR, font fallbacks) is not this
@@ -138,11 +138,10 @@ struct Arguments {
 
 // Splits "--name value", "--name=value" and "-o value". Returns the problem, if any.
 QString parseArguments(const QStringList& args, Arguments& parsed) {
-    static const QStringList kValueOptions = {QStringLiteral("template"), QStringLiteral("name"),
-                                              QStringLiteral("sex"),      QStringLiteral("age"),
-                                              QStringLiteral("photo"),    QStringLiteral("date"),
-                                              QStringLiteral("output"),   QStringLiteral("csv"),
-                                              QStringLiteral("out-dir")};
+    static const QStringList kValueOptions = {
+        QStringLiteral("template"), QStringLiteral("name"),  QStringLiteral("sex"),
+        QStringLiteral("age"),      QStringLiteral("photo"), QStringLiteral("date"),
+        QStringLiteral("output"),   QStringLiteral("csv"),   QStringLiteral("out-dir")};
     for (int i = 1; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -230,7 +229,8 @@ int renderList(const Arguments& args) {
     }
     for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output"}) {
         if (args.values.count(QString::fromLatin1(single))) {
-            printError(QStringLiteral("--%1 cannot be used with --csv (give it as a column)").arg(QString::fromLatin1(single)));
+            printError(QStringLiteral("--%1 cannot be used with --csv (give it as a column)")
+                           .arg(QString::fromLatin1(single)));
             return kExitUsage;
         }
     }

@@ -35,11 +35,11 @@ void describeAndAcceptTheBox() {
         return;
     }
     say(QStringLiteral("box title=") + box->windowTitle());
-    say(QStringLiteral("box icon=") + (box->icon() == QMessageBox::Critical ? QStringLiteral("critical")
-                                                                          : QStringLiteral("other")));
+    say(QStringLiteral("box icon=") +
+        (box->icon() == QMessageBox::Critical ? QStringLiteral("critical") : QStringLiteral("other")));
     say(QStringLiteral("box buttons=") + QString::number(box->buttons().size()));
-    say(QStringLiteral("box owner=") + (box->parentWidget() == nullptr ? QStringLiteral("none")
-                                                                       : QStringLiteral("some")));
+    say(QStringLiteral("box owner=") +
+        (box->parentWidget() == nullptr ? QStringLiteral("none") : QStringLiteral("some")));
     QString text = box->text();
     text.replace(QLatin1Char('\n'), QStringLiteral("|"));
     say(QStringLiteral("box text=") + text);

@@ -1,0 +1,74 @@
+// Replaces the global operator new of the test program that includes it, so
+// a test can tell what a load allocated: the largest single block, the peak
+// of live memory, how many blocks, and a countdown that makes one chosen
+// allocation throw. Hostile headers must be refused before any buffer sized
+// from them is allocated, and running out of memory anywhere in a load must
+// give a failure. Include it from exactly one source file of a test program.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace support {
+
+struct AllocationProbe {
+    std::size_t largest = 0;
+    std::size_t live = 0;
+    std::size_t peak = 0;
+    long allocations = 0;
+    long failCountdown = 0;  // > 0: the allocation that brings it to 0 throws
+
+    // Starts watching a new stretch of work: largest and peak count from here.
+    void reset() {
+        largest = 0;
+        peak = live;
+    }
+};
+inline AllocationProbe allocationProbe;
+
+// Failures are injected on the thread that started the program only: the
+// HEVC decoder under libheif decodes in worker threads of its own, where a
+// failed allocation ends the process by that library's design whatever the
+// caller does.
+inline const std::thread::id kLoadingThread = std::this_thread::get_id();
+
+namespace detail {
+// Every block carries its size in a 16-byte prefix (which keeps malloc's
+// alignment), so delete knows what to give back.
+inline constexpr std::size_t kPrefix = 16;
+
+inline void* countedNew(std::size_t size) {
+    AllocationProbe& probe = allocationProbe;
+    if (probe.failCountdown > 0 && std::this_thread::get_id() == kLoadingThread && --probe.failCountdown == 0)
+        throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kPrefix));
+    if (block == nullptr) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    probe.largest = std::max(probe.largest, size);
+    probe.live += size;
+    probe.peak = std::max(probe.peak, probe.live);
+    ++probe.allocations;
+    return block + kPrefix;
+}
+
+inline void countedDelete(void* pointer) noexcept {
+    if (pointer == nullptr) return;
+    auto* block = static_cast<unsigned char*>(pointer) - kPrefix;
+    allocationProbe.live -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+}  // namespace detail
+
+}  // namespace support
+
+// GCC cannot see that these operator new and delete pair up.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) { return support::detail::countedNew(size); }
+void* operator new[](std::size_t size) { return support::detail::countedNew(size); }
+void operator delete(void* pointer) noexcept { support::detail::countedDelete(pointer); }
+void operator delete[](void* pointer) noexcept { support::detail::countedDelete(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { support::detail::countedDelete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { support::detail::countedDelete(pointer); }
