@@ -63,20 +63,7 @@ Data webpFixture() { return fixture("webp/cwebp-lossy.webp"); }
 Data heifFixture() { return fixture("heif/heifenc-160x120.heic"); }
 
 // The animated WebP fixture with its second frame repeated to `frames` frames.
-Data webpAnimation(int frames) {
-    const Data base = fixture("webp/pillow-animated.webp");
-    // VP8X (18 bytes from 12), ANIM (14 from 30), then ANMF chunks from 44.
-    const std::size_t first = 44;
-    const std::size_t firstSize = 8 + readLe32(base, first + 4);
-    const std::size_t second = first + firstSize + (firstSize & 1);
-    const std::size_t secondSize = 8 + readLe32(base, second + 4);
-    Data d = prefix(base, second);
-    const Data frame(base.begin() + static_cast<std::ptrdiff_t>(second),
-                     base.begin() + static_cast<std::ptrdiff_t>(second + secondSize + (secondSize & 1)));
-    for (int i = 1; i < frames; ++i) append(d, frame);
-    setLe32(d, 4, static_cast<std::uint32_t>(d.size() - 8));
-    return d;
-}
+Data webpAnimation(int frames) { return webpWithFrames(fixture("webp/pillow-animated.webp"), frames); }
 
 // HEIF with its image spatial extents (ispe) declaring another size.
 Data heifWithExtents(std::uint32_t width, std::uint32_t height) {

@@ -11,6 +11,7 @@
 
 #include "pictures/decoders.h"
 #include "support/fixtures.h"
+#include "support/picture_builders.h"
 
 namespace pictures {
 namespace {
@@ -45,33 +46,9 @@ TEST(WebpDecoder, DecodesWhatItsWritersReadBack) {
     }
 }
 
-// Chunks of a RIFF file after its 12-byte header: (offset, whole chunk size).
-std::vector<std::pair<std::size_t, std::size_t>> chunks(const ByteVector& d) {
-    std::vector<std::pair<std::size_t, std::size_t>> found;
-    for (std::size_t at = 12; at + 8 <= d.size();) {
-        const std::size_t size = d[at + 4] | d[at + 5] << 8 | d[at + 6] << 16 | std::size_t{d[at + 7]} << 24;
-        const std::size_t whole = 8 + size + (size & 1);
-        found.emplace_back(at, whole);
-        at += whole;
-    }
-    return found;
-}
-
-void setRiffSize(ByteVector& d) {
-    const auto size = static_cast<std::uint32_t>(d.size() - 8);
-    for (int i = 0; i < 4; ++i) d[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-}
-
 // The animation with its second frame repeated until it has `frames` frames.
 ByteVector animationOf(int frames) {
-    const ByteVector base = readFixture("pictures/webp/pillow-animated.webp");
-    const auto parts = chunks(base);  // VP8X, ANIM, three ANMF
-    ByteVector d(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(parts[3].first));
-    const ByteVector second(base.begin() + static_cast<std::ptrdiff_t>(parts[3].first),
-                            base.begin() + static_cast<std::ptrdiff_t>(parts[3].first + parts[3].second));
-    for (int i = 1; i < frames; ++i) d.insert(d.end(), second.begin(), second.end());
-    setRiffSize(d);
-    return d;
+    return support::webpWithFrames(support::readFixture("pictures/webp/pillow-animated.webp"), frames);
 }
 
 TEST(WebpDecoder, ManyFramesCostOneFrame) {
