@@ -22,9 +22,7 @@
 #include <sys/wait.h>
 
 #include "bench_jpegs.h"
-#include "card/card_composer.h"
-#include "card/card_layout.h"
-#include "card/surface.h"
+#include "bench_window.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 
@@ -56,24 +54,7 @@ std::string photoPath(const benchmark::State& state, int variant) {
     return bench::benchJpeg(size.width, size.height, modeOf(state.range(1)), variant);
 }
 
-// `drawCard` as the window runs it: compose on the hidden canvas, copy to the
-// visible one. The name alternates as it does while someone types.
-class Window {
-public:
-    void redraw(const QString& photo, std::int64_t keystroke) {
-        inputs_.photoPath = photo;
-        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
-        card::composeCard(offscreen_, inputs_, date_);
-        offscreen_.copyTo(visible_);
-    }
-    const card::Surface& offscreen() const { return offscreen_; }
-
-private:
-    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
-    card::Surface visible_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
-    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
-    card::CardDate date_{2025, 1, 9};
-};
+using bench::Window;
 
 void keystrokeRedrawDefaultPhoto(benchmark::State& state) {
     Window window;

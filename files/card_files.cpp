@@ -40,7 +40,9 @@ QString firstFolder() {
 }
 
 bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath) {
-    dialog.setFilter(QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
+    dialog.setFilter(
+        QStringLiteral("图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
+                       "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|所有文件(*.*)|*.*"));
     dialog.setDialogKind(DialogKind::Open);
     openFirstInUserFolder(dialog);
     if (!dialog.openDialog()) return false;

@@ -53,6 +53,9 @@ inline std::uint64_t expectedPixelBytes(const pictures::Picture& p) {
         return static_cast<std::uint64_t>(p.imageWidth) * static_cast<std::uint64_t>(p.imageHeight);
     case pictures::PictureKind::Pcx8:
     case pictures::PictureKind::Pcx1: return w * h;
+    case pictures::PictureKind::Png:
+    case pictures::PictureKind::Webp:
+    case pictures::PictureKind::Heif: return w * h * (p.hasAlpha ? 4 : 3);
     }
     fail("unknown picture kind");
 }

@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Writes the fuzzers' seed corpus: small valid and broken pictures of every
 kind the loader recognises, a few KB each. BMP, icon and odd GIF/PCX files are
-built byte by byte; JPEG and the ordinary GIF and PCX files come from Pillow.
+built byte by byte; JPEG, PNG, WebP and the ordinary GIF and PCX files come
+from Pillow, HEIF and AVIF files from heif-enc (when it is installed).
 The same files come out on every run. fuzz/run_fuzzers.sh calls it:
 
     /usr/bin/python3 fuzz/make_seeds.py SEED_FOLDER"""
 import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 from PIL import Image
 
@@ -249,3 +253,46 @@ put("pcx-8bit-runs-cross-lines.pcx",
     pcx(8, 1, 6, 4, 6, b"\xc9\x01\xc9\x02\xc6\x03" + b"\x0c" + bytes(range(256)) * 3))
 put("pcx-1bit-literal-c0.pcx", pcx(1, 1, 16, 3, 2, b"\xc0\x55\xc2\xaa\xc0\xc1\x0f", version=3))
 put("pcx-8bit-no-table-marker.pcx", pcx(8, 1, 4, 2, 4, b"\x01\x02\x03\x04\xc4\x05"))
+
+# ---- PNG, WebP ---------------------------------------------------------------
+def pillow(img, fmt, **options):
+    b = io.BytesIO()
+    img.save(b, fmt, **options)
+    return b.getvalue()
+
+
+def exif(orientation):
+    e = Image.Exif()
+    e[0x0112] = orientation
+    return e.tobytes()
+
+
+def with_alpha(w, h):
+    img = pattern(w, h).convert("RGBA")
+    img.putalpha(Image.linear_gradient("L").resize((w, h)))
+    return img
+
+
+put("png-rgb.png", pillow(pattern(13, 9), "PNG"))
+put("png-rgba.png", pillow(with_alpha(12, 8), "PNG"))
+put("png-palette-trns.png", pillow(pattern(11, 7).quantize(16), "PNG", transparency=3))
+put("png-gray16.png", pillow(pattern(9, 9).convert("L").point(lambda v: v).convert("I").point(lambda v: v * 257), "PNG"))
+put("png-exif6.png", pillow(pattern(10, 6), "PNG", exif=exif(6)))
+put("webp-lossy.webp", pillow(pattern(13, 9), "WEBP", quality=60))
+put("webp-lossless-alpha.webp", pillow(with_alpha(12, 8), "WEBP", lossless=True))
+put("webp-exif8.webp", pillow(pattern(10, 6), "WEBP", quality=60, exif=exif(8)))
+frames = [pattern(12, 8), pattern(12, 8).transpose(Image.FLIP_LEFT_RIGHT), with_alpha(12, 8)]
+put("webp-animated.webp", pillow(frames[0], "WEBP", save_all=True, append_images=frames[1:], duration=50, lossless=True))
+put("jpeg-exif6.jpg", pillow(pattern(16, 8), "JPEG", quality=50, exif=exif(6)))
+
+# ---- HEIF, AVIF (when heif-enc is installed) ----------------------------------
+with tempfile.TemporaryDirectory() as scratch:
+    source = os.path.join(scratch, "source.png")
+    with_alpha(64, 48).save(source)
+    for name, options in [("heif-thumbnail.heic", ["-q", "30", "-t", "16"]), ("heif-alpha-small.avif", ["-A", "-q", "30"])]:
+        target = os.path.join(scratch, name)
+        try:
+            subprocess.run(["heif-enc", *options, source, "-o", target], check=True, capture_output=True)
+        except (OSError, subprocess.CalledProcessError):
+            continue
+        shutil.copy(target, os.path.join(OUT, name))

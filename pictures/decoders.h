@@ -9,7 +9,8 @@
 
 namespace pictures {
 
-// The kind the first six bytes announce, or nothing when they match no format.
+// The kind the first bytes announce (six for the older formats, twelve for
+// WebP and HEIF), or nothing when they match no format.
 std::optional<PictureKind> detectPictureFormat(Bytes data) noexcept;
 
 DecodeResult decodeBmp(Bytes data) noexcept;
@@ -17,9 +18,12 @@ DecodeResult decodeJpeg(Bytes data, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeGif(Bytes data) noexcept;
 DecodeResult decodeIcon(Bytes data) noexcept;  // icons and cursors
 DecodeResult decodePcx(Bytes data) noexcept;   // Pcx8 and Pcx1
+DecodeResult decodePng(Bytes data, DrawSizeHint hint = {}) noexcept;
+DecodeResult decodeWebp(Bytes data, DrawSizeHint hint = {}) noexcept;
+DecodeResult decodeHeif(Bytes data, DrawSizeHint hint = {}) noexcept;  // HEIF, HEIC, AVIF
 
 // Detects and decodes in one step; what loadPicture uses before registering.
-// The hint reaches the JPEG decoder only.
+// The hint reaches the JPEG, PNG, WebP and HEIF decoders.
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint = {}) noexcept;
 
 // The same for a file, through the one file-loading path behind

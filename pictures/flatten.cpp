@@ -16,6 +16,15 @@ std::vector<Rgba> flattenPicture(const Picture& picture, Rgb pcxZero, Rgb pcxOne
         for (std::size_t i = 0; i < out.size() && i * 3 + 2 < px.size(); ++i)
             out[i] = {px[i * 3], px[i * 3 + 1], px[i * 3 + 2], 255};
         break;
+    case PictureKind::Png:
+    case PictureKind::Webp:
+    case PictureKind::Heif:
+        if (!picture.hasAlpha) {
+            for (std::size_t i = 0; i < out.size() && i * 3 + 2 < px.size(); ++i)
+                out[i] = {px[i * 3], px[i * 3 + 1], px[i * 3 + 2], 255};
+            break;
+        }
+        [[fallthrough]];
     case PictureKind::Icon:
     case PictureKind::Cursor:
         for (std::size_t i = 0; i < out.size() && i * 4 + 3 < px.size(); ++i)

@@ -1,7 +1,7 @@
 // Turns any decoded picture into plain RGBA pixels at its natural size, as
 // the canvas draws it: the GIF image placed at the logical screen's top-left
-// corner with black around it, icon transparency as alpha, 1-bit PCX in the
-// two colours the drawing context supplies.
+// corner with black around it, icon and PNG, WebP or HEIF transparency as
+// alpha, 1-bit PCX in the two colours the drawing context supplies.
 #pragma once
 
 #include <cstdint>

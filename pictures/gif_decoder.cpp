@@ -5,19 +5,24 @@
 //
 // Choices where the format leaves room, each safe and the same every time:
 // - Indices beyond the colour table in use show black; a GIF without any
-//   colour table is black all over (the palette stays zero).
+//   colour table is black all over (the palette stays zero). With minimum
+//   code sizes of 9 to 11 (see gif_lzw.h) literals of 256 and more are such
+//   indices: they are stored as the first index past the table in use, or,
+//   when the table has all 256 entries, as its first black entry (entry 0
+//   when it has none, the one case where they do not show black).
 // - A logical screen of 0 × 0 (or any side 0) fails: there is nothing to
 //   draw at natural size. The screen is drawn at full size (flattenPicture
 //   allocates it), so width × height × 4 must be within kMaxPixelBytes even
 //   though only the image's indices are kept here.
 // - Before the first image a 0x00 byte is skipped as padding; the trailer
 //   0x3B means the stream holds no image and the load fails.
-// - An image of width or height 0 fails, as it has no pixels to show.
+// - An image of width or height 0 inside a valid screen is an empty image:
+//   the picture is the screen, black, and the image data are not read.
 // - Image data that end before the end code keep what was decoded; the rest
 //   of the image stays index 0, as a partly received picture would show.
 // - Codes after the table holds 4096 entries keep decoding with the table
 //   frozen; pixels beyond width × height are ignored.
-// - Minimum code sizes outside 2..8 fail (see gif_lzw.h).
+// - Minimum code sizes outside 2..11 fail (see gif_lzw.h).
 #include <algorithm>
 #include <array>
 #include <new>
@@ -36,11 +41,10 @@ constexpr FailureCode kNoExtensionLabel{FailureKind::Truncated, "gif: extension 
 constexpr FailureCode kUnknownExtension{FailureKind::Malformed, "gif: unknown extension label"};
 constexpr FailureCode kExtensionCut{FailureKind::Truncated, "gif: extension runs past the end of the data"};
 constexpr FailureCode kDescriptorCut{FailureKind::Truncated, "gif: image descriptor cut short"};
-constexpr FailureCode kEmptyImage{FailureKind::Malformed, "gif: image has no pixels"};
 constexpr FailureCode kImageTooLarge{FailureKind::TooLarge, "gif: image too large"};
 constexpr FailureCode kLocalTableCut{FailureKind::Truncated, "gif: local colour table cut short"};
 constexpr FailureCode kNoImageData{FailureKind::Truncated, "gif: image data missing"};
-constexpr FailureCode kCodeSize{FailureKind::Unsupported, "gif: minimum code size outside 2..8"};
+constexpr FailureCode kCodeSize{FailureKind::Unsupported, "gif: minimum code size outside 2..11"};
 constexpr FailureCode kBadFirstCode{FailureKind::Malformed, "gif: first code after a clear code is not a colour"};
 constexpr FailureCode kBadChain{FailureKind::Malformed, "gif: corrupt code chain"};
 constexpr FailureCode kTooShort{FailureKind::Truncated, "gif: 13 bytes or fewer"};
@@ -54,6 +58,13 @@ constexpr FailureCode kUnknownBlock{FailureKind::Malformed, "gif: unknown block"
 constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "gif: out of memory"};
 
 constexpr std::size_t kHeaderSize = 13;
+
+// The index stored for literals that do not fit 8 bits: one that shows black.
+std::uint8_t wideLiteralIndex(std::size_t tableEntries, const std::array<Rgb, 256>& palette) noexcept {
+    if (tableEntries < palette.size()) return static_cast<std::uint8_t>(tableEntries);
+    const auto black = std::find(palette.begin(), palette.end(), Rgb{});
+    return black == palette.end() ? 0 : static_cast<std::uint8_t>(black - palette.begin());
+}
 
 // A colour table of 2^(size + 1) entries of red, green, blue; entries the
 // file does not give stay black.
@@ -131,7 +142,7 @@ void deinterlace(std::vector<std::uint8_t>& pixels, std::size_t width, std::size
     }
 }
 
-DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture) {
+DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture, std::size_t tableEntries) {
     // Image descriptor (GIF89a section 20): left and top are not used, the
     // image is always drawn at the screen's top-left corner.
     std::uint16_t left = 0, top = 0, width = 0, height = 0;
@@ -139,25 +150,39 @@ DecodeResult decodeFirstImage(ByteCursor& cursor, Picture& picture) {
     if (!cursor.readU16(left) || !cursor.readU16(top) || !cursor.readU16(width) || !cursor.readU16(height) ||
         !cursor.readU8(flags))
         return fail(kDescriptorCut);
-    if (width == 0 || height == 0) return fail(kEmptyImage);
+    if (width == 0 || height == 0) {
+        picture.palette = {};
+        return std::move(picture);
+    }
     const auto bytes = checkedPixelBytes(width, height, 1);
     if (!bytes) return fail(kImageTooLarge);
-    if ((flags & 0x80) != 0 && !readColourTable(cursor, flags & 7u, picture.palette)) return fail(kLocalTableCut);
+    if ((flags & 0x80) != 0) {
+        if (!readColourTable(cursor, flags & 7u, picture.palette)) return fail(kLocalTableCut);
+        tableEntries = std::size_t{1} << ((flags & 7u) + 1);
+    }
 
     std::uint8_t minimumCodeSize = 0;
     if (!cursor.readU8(minimumCodeSize)) return fail(kNoImageData);
     if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh) return fail(kCodeSize);
 
+    // Rows below the screen are never shown: a plain image keeps only the
+    // rows the screen shows, and its decoding stops when they are full, so a
+    // 300-megapixel image declared over a small screen costs that screen. An
+    // interlaced image sends its rows out of order and is kept whole.
+    const bool interlaced = (flags & 0x40) != 0;
+    const std::uint16_t keptRows =
+        interlaced ? height : std::min<std::uint16_t>(height, static_cast<std::uint16_t>(picture.height));
     std::span<const std::uint8_t> rest;
     cursor.take(cursor.remaining(), rest);
-    picture.pixels.assign(*bytes, 0);
-    const GifLzwResult lzw = decodeGifLzw(rest, minimumCodeSize, picture.pixels);
+    picture.pixels.assign(interlaced ? *bytes : std::size_t{width} * keptRows, 0);
+    const GifLzwResult lzw =
+        decodeGifLzw(rest, minimumCodeSize, picture.pixels, wideLiteralIndex(tableEntries, picture.palette));
     if (lzw.status == GifLzwStatus::BadFirstCode) return fail(kBadFirstCode);
     if (lzw.status == GifLzwStatus::BadChain) return fail(kBadChain);
 
     picture.imageWidth = width;
-    picture.imageHeight = height;
-    if ((flags & 0x40) != 0) deinterlace(picture.pixels, width, height);
+    picture.imageHeight = keptRows;
+    if (interlaced) deinterlace(picture.pixels, width, height);
     return std::move(picture);
 }
 
@@ -183,11 +208,13 @@ DecodeResult decode(Bytes data) {
     picture.kind = PictureKind::Gif;
     picture.width = screenWidth;
     picture.height = screenHeight;
+    std::size_t tableEntries = 0;
     if ((flags & 0x80) != 0) {
         // The global table must leave at least one byte after it.
         const std::size_t entries = std::size_t{1} << ((flags & 7u) + 1);
         if (kHeaderSize + 3 * entries >= data.size()) return fail(kGlobalTableCut);
         readColourTable(cursor, flags & 7u, picture.palette);
+        tableEntries = entries;
     }
 
     for (;;) {
@@ -197,7 +224,7 @@ DecodeResult decode(Bytes data) {
         case 0x21:
             if (auto failure = skipExtension(cursor)) return std::move(*failure);
             break;
-        case 0x2C: return decodeFirstImage(cursor, picture);
+        case 0x2C: return decodeFirstImage(cursor, picture, tableEntries);
         case 0x00: break;
         case 0x3B: return fail(kNoImage);
         default: return fail(kUnknownBlock);

@@ -58,8 +58,8 @@ private:
 
 }  // namespace
 
-GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize,
-                          std::span<std::uint8_t> pixels) noexcept {
+GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize, std::span<std::uint8_t> pixels,
+                          std::uint8_t wideLiteral) noexcept {
     if (minimumCodeSize < kGifMinCodeSizeLow || minimumCodeSize > kGifMinCodeSizeHigh)
         return {GifLzwStatus::BadChain, 0};
     const auto minimum = static_cast<unsigned>(minimumCodeSize);
@@ -74,8 +74,9 @@ GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCo
     std::array<std::uint16_t, kTableSize> length{};
     std::array<std::uint8_t, kTableSize> first{};
     for (unsigned c = 0; c < clear; ++c) {
-        suffix[c] = static_cast<std::uint8_t>(c);
-        first[c] = static_cast<std::uint8_t>(c);
+        const std::uint8_t index = c < 256 ? static_cast<std::uint8_t>(c) : wideLiteral;
+        suffix[c] = index;
+        first[c] = index;
         length[c] = 1;
     }
 
@@ -105,7 +106,7 @@ GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCo
             // clear + 2 passes the first-code rule but names an entry that no
             // code has made yet, so it is as corrupt as any undefined code.
             if (code >= clear) return {GifLzwStatus::BadChain, written};
-            pixels[written++] = static_cast<std::uint8_t>(code);
+            pixels[written++] = suffix[code];
             previous = code;
             afterClear = false;
             continue;

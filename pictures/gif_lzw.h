@@ -26,18 +26,21 @@ struct GifLzwResult {
     std::size_t pixelsWritten = 0;
 };
 
-// Smallest and largest minimum code sizes accepted: the range GIF89a allows
-// (section 22, appendix F). Below 2 the first free code already equals 2^width
-// when decoding starts, so readers disagree on when the width grows; above 8
-// the literals could not be stored as 8-bit colour indices.
+// Smallest and largest minimum code sizes accepted. Below 2 the first free
+// code already equals 2^width when decoding starts, so readers disagree on
+// when the width grows. GIF89a stops at 8, but browsers and Pillow read
+// streams of up to 11 (the largest that leaves room for the clear and end
+// codes below the 12-bit limit), and such files exist; their literals of 256
+// and more cannot be stored as 8-bit colour indices and are written as
+// `wideLiteral` instead.
 inline constexpr int kGifMinCodeSizeLow = 2;
-inline constexpr int kGifMinCodeSizeHigh = 8;
+inline constexpr int kGifMinCodeSizeHigh = 11;
 
 // Decodes the sub-blocks that start at the front of `subBlocks` into `pixels`,
 // in stream order. Pixels beyond `pixels.size()` are dropped: decoding stops
 // as soon as the image is full. `minimumCodeSize` must be within
 // kGifMinCodeSizeLow..kGifMinCodeSizeHigh.
-GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize,
-                          std::span<std::uint8_t> pixels) noexcept;
+GifLzwResult decodeGifLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize, std::span<std::uint8_t> pixels,
+                          std::uint8_t wideLiteral = 0) noexcept;
 
 }  // namespace pictures

@@ -16,6 +16,13 @@
 // managers sit in one struct owned by decodeJpeg, and
 // the C++ output buffers are allocated between the two guarded phases.
 //
+// An EXIF APP1 segment's orientation turns the picture upright: each decoded
+// line is placed straight where it belongs (oriented_rows.h), so a turned
+// photo costs no second buffer. Only APP1 segments that begin with the EXIF
+// identifier count; a file with two of them says two things about itself and
+// is shown as stored. For the 90° cases the size hint is turned too before
+// the DCT scale is chosen.
+//
 // Hostile files: the output size is checked against kMaxPixelBytes before
 // the library allocates its own buffers, the library's memory is capped (a
 // progressive file keeps all its coefficients), and a file with an absurd
@@ -28,11 +35,15 @@
 #include <jpeglib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "decoders.h"
+#include "exif_orientation.h"
 #include "limits.h"
+#include "oriented_rows.h"
 
 namespace pictures {
 namespace {
@@ -81,6 +92,7 @@ struct JpegSession {
     jpeg_progress_mgr progress;
     bool created;       // jpeg_create_decompress has run
     bool allLinesRead;  // the picture is complete even if finishing fails
+    Orientation orientation;
 };
 
 [[noreturn]] void jumpToLoader(j_common_ptr cinfo) {
@@ -177,6 +189,20 @@ void configureDecompression(jpeg_decompress_struct& cinfo, DrawSizeHint hint) no
     cinfo.scale_num = 8;
 }
 
+// The orientation of the one EXIF APP1 segment the library kept, if exactly one.
+Orientation exifOrientationOf(const jpeg_decompress_struct& cinfo) noexcept {
+    static constexpr JOCTET kIdentifier[6] = {'E', 'x', 'i', 'f', 0, 0};
+    const jpeg_saved_marker_ptr* found = nullptr;
+    for (const jpeg_saved_marker_ptr* m = &cinfo.marker_list; *m != nullptr; m = &(*m)->next) {
+        if ((*m)->marker != JPEG_APP0 + 1 || (*m)->data_length < sizeof kIdentifier) continue;
+        if (std::memcmp((*m)->data, kIdentifier, sizeof kIdentifier) != 0) continue;
+        if (found != nullptr) return Orientation::Upright;
+        found = m;
+    }
+    if (found == nullptr) return Orientation::Upright;
+    return readExifOrientation({(*found)->data, (*found)->data_length});
+}
+
 // Phase 1, guarded: create the decompressor, read the header (an image is
 // required) and work out the output size without allocating the output.
 bool readHeader(JpegSession& session, DrawSizeHint hint) noexcept {
@@ -186,7 +212,10 @@ bool readHeader(JpegSession& session, DrawSizeHint hint) noexcept {
     session.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
     session.cinfo.src = &session.source.pub;
     session.cinfo.progress = &session.progress;
+    jpeg_save_markers(&session.cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&session.cinfo, TRUE);
+    session.orientation = exifOrientationOf(session.cinfo);
+    if (swapsSides(session.orientation)) std::swap(hint.width, hint.height);
     configureDecompression(session.cinfo, hint);
     jpeg_calc_output_dimensions(&session.cinfo);
     return true;
@@ -223,16 +252,23 @@ bool startDecompress(JpegSession& session) noexcept {
     return cinfo.output_width == width && cinfo.output_height == height && cinfo.output_components == components;
 }
 
-// Phase 3, guarded: one scan line at a time into buffers sized for the output.
-bool readLines(JpegSession& session, std::uint8_t* pixels, JSAMPLE* line) noexcept {
+// Phase 3, guarded: one scan line at a time into buffers sized for the
+// output; `upright` is used for a line when the picture is turned.
+bool readLines(JpegSession& session, std::uint8_t* pixels, JSAMPLE* line, std::uint8_t* upright) noexcept {
     if (setjmp(session.error.jump) != 0) return session.allLinesRead;
     jpeg_decompress_struct& cinfo = session.cinfo;
     const std::size_t outStride = std::size_t{cinfo.output_width} * 3;
+    const OrientedRows placement(session.orientation, cinfo.output_width, cinfo.output_height, 3, pixels);
     while (cinfo.output_scanline < cinfo.output_height) {
-        std::uint8_t* out = pixels + std::size_t{cinfo.output_scanline} * outStride;
+        const JDIMENSION y = cinfo.output_scanline;
         JSAMPROW rows[1] = {line};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
-        convertLine(line, out, cinfo);
+        if (session.orientation == Orientation::Upright) {
+            convertLine(line, pixels + std::size_t{y} * outStride, cinfo);
+        } else {
+            convertLine(line, upright, cinfo);
+            placement.place(y, upright);
+        }
     }
     session.allLinesRead = true;
     // Reads on to the end marker; the picture stands even if that fails.
@@ -265,12 +301,15 @@ DecodeResult decodeJpegFrom(Bytes data, DrawSizeHint hint) {
 
     Picture picture;
     picture.kind = PictureKind::Jpeg;
-    picture.width = static_cast<std::int32_t>(cinfo.output_width);
-    picture.height = static_cast<std::int32_t>(cinfo.output_height);
+    const bool swapped = swapsSides(session->orientation);
+    picture.width = static_cast<std::int32_t>(swapped ? cinfo.output_height : cinfo.output_width);
+    picture.height = static_cast<std::int32_t>(swapped ? cinfo.output_width : cinfo.output_height);
     picture.pixels.resize(*pixelBytes);
     std::vector<JSAMPLE> line(std::size_t{cinfo.output_width} * static_cast<std::size_t>(cinfo.output_components));
+    std::vector<std::uint8_t> upright;
+    if (session->orientation != Orientation::Upright) upright.resize(std::size_t{cinfo.output_width} * 3);
 
-    if (!readLines(*session, picture.pixels.data(), line.data())) return fail(kRejected);
+    if (!readLines(*session, picture.pixels.data(), line.data(), upright.data())) return fail(kRejected);
     return picture;
 }
 

@@ -81,7 +81,7 @@ constexpr FailureCode kNoPath{FailureKind::Unreadable, "empty file name"};
 constexpr FailureCode kCannotOpen{FailureKind::Unreadable, "cannot be opened"};
 constexpr FailureCode kNotRegularFile{FailureKind::Unreadable, "not a regular file"};
 constexpr FailureCode kFileTooLarge{FailureKind::TooLarge, "file larger than any picture the tool reads"};
-constexpr FailureCode kNoSignature{FailureKind::Unsupported, "first six bytes match no picture format"};
+constexpr FailureCode kNoSignature{FailureKind::Unsupported, "first bytes match no picture format"};
 constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "out of memory while loading the file"};
 
 // The one way a file is loaded. The file is opened without blocking and
@@ -172,6 +172,9 @@ const char* kindName(PictureKind kind) noexcept {
     case PictureKind::Gif: return "Gif";
     case PictureKind::Pcx8: return "Pcx8";
     case PictureKind::Pcx1: return "Pcx1";
+    case PictureKind::Png: return "Png";
+    case PictureKind::Webp: return "Webp";
+    case PictureKind::Heif: return "Heif";
     }
     return "Unknown";
 }
@@ -199,6 +202,9 @@ DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
     case PictureKind::Gif: return decodeGif(data);
     case PictureKind::Pcx8:
     case PictureKind::Pcx1: return decodePcx(data);
+    case PictureKind::Png: return decodePng(data, hint);
+    case PictureKind::Webp: return decodeWebp(data, hint);
+    case PictureKind::Heif: return decodeHeif(data, hint);
     }
     return fail(kNoSignature);
 }

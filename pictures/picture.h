@@ -3,7 +3,7 @@
 // A picture is decoded completely when it is loaded and lives in a registry
 // until it is unloaded. Handles are opaque non-zero integers; 0 is never a
 // valid handle and is the result of every failed load. The format is found
-// from the first six bytes of the data, never from a file name.
+// from the first bytes of the data, never from a file name.
 //
 // Plain C++ with no toolkit: this library is fuzzed on its own.
 #pragma once
@@ -17,7 +17,7 @@ namespace pictures {
 
 using PictureHandle = std::int32_t;
 
-enum class PictureKind : std::uint8_t { Jpeg, Bmp, Icon, Cursor, Gif, Pcx8, Pcx1 };
+enum class PictureKind : std::uint8_t { Jpeg, Bmp, Icon, Cursor, Gif, Pcx8, Pcx1, Png, Webp, Heif };
 
 const char* kindName(PictureKind kind) noexcept;
 
@@ -36,24 +36,38 @@ struct Rgb {
 //                  `palette` holds the colour table in use (entries beyond the
 //                  table the file gives are black). width × height is the
 //                  logical screen; the image sits at its top-left corner.
+//                  Rows of a non-interlaced image below the screen are not
+//                  kept (imageHeight is then the screen's height).
 //   Pcx8           width × height colour indices into `palette`.
 //   Pcx1           width × height bytes, each 0 or 1.
+//   Png, Webp,     width × height × 4 bytes, red, green, blue, alpha (not
+//   Heif           premultiplied), when `hasAlpha`; otherwise width × height
+//                  × 3 bytes, red, green, blue. Heif also stands for AVIF.
+// Pictures whose file records an orientation (EXIF, or HEIF's own) are held
+// upright: width and height are those of the picture as it is shown.
 struct Picture {
     PictureKind kind = PictureKind::Bmp;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t imageWidth = 0;   // Gif only
     std::int32_t imageHeight = 0;  // Gif only
+    bool hasAlpha = false;         // Png, Webp, Heif
     std::vector<std::uint8_t> pixels;
     std::array<Rgb, 256> palette{};
 };
 
-// How large the caller will draw a picture, when it knows. A JPEG is then
-// decoded at a reduced DCT scale (1/8 to 7/8) that still keeps at least twice
-// this size in both directions, so a picture drawn at this size is still an
-// average of source pixels; its Picture has the reduced size and is meant to
-// be drawn only at the hinted size. Other kinds ignore the hint. 0 × 0, the
-// default, asks for the natural size.
+// How large the caller will draw a picture, when it knows (in the directions
+// it is shown, upright). A JPEG is then decoded at a reduced DCT scale (1/8
+// to 7/8) that still keeps at least twice this size in both directions, so a
+// picture drawn at this size is still an average of source pixels; a still
+// WebP is decoded by its library's averaging rescaler to the largest whole
+// fraction that does the same, a PNG or HEIF picture is shrunk to that
+// fraction by averaging blocks of pixels after decoding, and a HEIF file that
+// carries a thumbnail at least twice this size (in the picture's proportions)
+// yields the thumbnail instead.
+// Such a Picture has the reduced size and is meant to be drawn only at the
+// hinted size. Other kinds ignore the hint. 0 × 0, the default, asks for the
+// natural size.
 struct DrawSizeHint {
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -6,12 +6,13 @@ set -euo pipefail
 TESS_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev
   fonts-noto-cjk fontconfig
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xclip qt6-translations-l10n
   clang libclang-rt-14-dev
   libjpeg-turbo-progs python3 python3-pil
+  webp libheif-examples netpbm
 )
 
 tess_missing_packages() {

@@ -182,7 +182,9 @@ TEST_F(CardFilesTest, BrowsePassesTheChosenPathOnceAndNothingOnCancel) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].kind, files::DialogKind::Open);
     EXPECT_EQ(requests[0].nameFilters,
-              QStringList({QStringLiteral("图片文件(*.bmp;*.jpg;*.gif) (*.bmp *.jpg *.gif)")}));
+              QStringList({QStringLiteral("图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif) "
+                                          "(*.bmp *.jpg *.jpeg *.gif *.png *.webp *.heic *.heif *.avif)"),
+                           QStringLiteral("所有文件(*.*) (*.*)")}));
     EXPECT_TRUE(requests[0].fileMustExist);
     EXPECT_EQ(requests[0].initialFileName, QStringLiteral("/earlier/card.bmp"));
     EXPECT_TRUE(errors.empty());

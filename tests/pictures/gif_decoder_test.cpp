@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pictures/decoders.h"
@@ -191,6 +192,78 @@ TEST(GifDecoder, FullCodeTableFreezesAndDecodingGoesOn) {
     EXPECT_EQ(picture(result).pixels, indices);
 }
 
+// Minimum code sizes 9 to 11 are outside GIF89a but written by real encoders
+// and read by browsers: literals beyond 8 bits show black.
+TEST(GifDecoder, WideMinimumCodeSizes) {
+    // Clear 2048, end 2049, first free 2050; codes start 12 bits wide. 2050
+    // is made from the first two literals: 1, then the first byte of 300.
+    const ByteVector codes = packCodes({2048, 1, 300, 2047, 1, 2050, 2049}, 11);
+    const struct {
+        const char* name;
+        ByteVector gif;
+        std::uint8_t wide;  // the index literals 300 and 2047 are stored as
+    } rows[] = {
+        {"4-entry table: the first index past it", header(6, 1) + imageDescriptor(0, 0, 6, 1) + codes + kTrailer, 4},
+        {"256 entries, entry 9 black",
+         header(6, 1, 7,
+                {{1, 1, 1},
+                 {2, 2, 2},
+                 {3, 3, 3},
+                 {4, 4, 4},
+                 {5, 5, 5},
+                 {6, 6, 6},
+                 {7, 7, 7},
+                 {8, 8, 8},
+                 {9, 9, 9},
+                 kBlack}) +
+             imageDescriptor(0, 0, 6, 1) + codes + kTrailer,
+         9},
+    };
+    for (const auto& row : rows) {
+        const auto result = decodeGif(row.gif);
+        const Picture& p = picture(result);
+        EXPECT_EQ(p.pixels, (ByteVector{1, row.wide, row.wide, 1, 1, row.wide})) << row.name;
+        EXPECT_EQ(drawnAt(p, 1, 0), kBlack) << row.name;
+    }
+}
+
+TEST(GifDecoder, RealFilesWithMinimumCodeSize11) {
+    const auto folder = support::sharedPictures();
+    if (folder.empty()) GTEST_SKIP() << support::kNoSharedPictures;
+    for (const char* name : {"gif/pillow-issue_2811.gif", "gif/pygif-max-codes.gif"}) {
+        const auto result = decodeGif(support::readFile(folder / name));
+        EXPECT_TRUE(std::holds_alternative<Picture>(result)) << name;
+    }
+}
+
+// Rows below the screen are never shown; a plain image keeps only the rows
+// the screen shows, however tall it says it is.
+TEST(GifDecoder, KeepsOnlyTheRowsTheScreenShows) {
+    const auto start = std::chrono::steady_clock::now();
+    // 8000 × 30000 declared (240 MB of indices) over a 4 × 2 screen, one row of data.
+    const auto result =
+        decodeGif(header(4, 2) + imageDescriptor(0, 0, 8000, 30000) + literalData(ByteVector(8000, 1)) + kTrailer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const Picture& p = picture(result);
+    EXPECT_EQ(p.imageWidth, 8000);
+    EXPECT_EQ(p.imageHeight, 2);
+    EXPECT_EQ(p.pixels.size(), 16000u);
+    EXPECT_EQ(drawnAt(p, 3, 0), (Rgb{10, 100, 199}));
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+}
+
+// An image of no pixels inside a valid screen is an empty picture: the screen, black.
+TEST(GifDecoder, EmptyImageShowsTheBlackScreen) {
+    for (const auto& [w, h] : {std::pair{0u, 0u}, std::pair{0u, 3u}, std::pair{5u, 0u}}) {
+        const auto result = decodeGif(header(3, 2) + imageDescriptor(0, 0, w, h) + kTrailer);
+        const Picture& p = picture(result);
+        EXPECT_EQ(p.width, 3);
+        EXPECT_EQ(p.height, 2);
+        EXPECT_TRUE(support::samePixels(drawnOverWhite(p), support::RgbImage{3, 2, ByteVector(18, 0)}))
+            << w << " x " << h;
+    }
+}
+
 TEST(GifDecoder, Rejects) {
     const ByteVector image = imageDescriptor(0, 0, 1, 1) + literalData({0}) + kTrailer;
     ByteVector tableTooLong = header(1, 1, 7);  // 256 entries: 13 + 768 bytes
@@ -218,11 +291,9 @@ TEST(GifDecoder, Rejects) {
         {"minimum code size missing", header(1, 1) + imageDescriptor(0, 0, 1, 1), FailureKind::Truncated},
         {"minimum code size 1", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{1, 1, 0x06, 0},
          FailureKind::Unsupported},
-        {"minimum code size 9", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{9, 1, 0, 0},
+        {"minimum code size 12", header(1, 1) + imageDescriptor(0, 0, 1, 1) + ByteVector{12, 1, 0, 0},
          FailureKind::Unsupported},
         {"empty logical screen", header(0, 0) + image, FailureKind::Malformed},
-        {"image 0 pixels wide", header(1, 1) + imageDescriptor(0, 0, 0, 1) + literalData({}) + kTrailer,
-         FailureKind::Malformed},
         // Codes with minimum size 2: clear 4, end 5, first free entry 6.
         {"first code after a clear above clear + 2",
          header(2, 1) + imageDescriptor(0, 0, 2, 1) + packCodes({4, 7, 5}, 2), FailureKind::Malformed},

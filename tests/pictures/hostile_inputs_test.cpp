@@ -55,6 +55,57 @@ Data jpegFixture() {
     return Data(std::istreambuf_iterator<char>(in), {});
 }
 
+// PNG, WebP, HEIF: small files from their own writers (tests/data/pictures/),
+// patched where a row needs it.
+Data fixture(const std::string& relative) { return readFixture("pictures/" + relative); }
+Data pngFixture() { return fixture("png/pillow-rgb.png"); }
+Data webpFixture() { return fixture("webp/cwebp-lossy.webp"); }
+Data heifFixture() { return fixture("heif/heifenc-160x120.heic"); }
+
+// The animated WebP fixture with its second frame repeated to `frames` frames.
+Data webpAnimation(int frames) { return webpWithFrames(fixture("webp/pillow-animated.webp"), frames); }
+
+// HEIF with its image spatial extents (ispe) declaring another size.
+Data heifWithExtents(std::uint32_t width, std::uint32_t height) {
+    Data d = heifFixture();
+    const char tag[] = "ispe";
+    const auto at = static_cast<std::size_t>(std::search(d.begin(), d.end(), tag, tag + 4) - d.begin());
+    setBe32(d, at + 8, width);
+    setBe32(d, at + 12, height);
+    return d;
+}
+
+// JPEG with an EXIF APP1 segment carrying `tiff` put in after its start marker.
+Data jpegWithExif(const Data& tiff) {
+    const Data plain = jpegFixture();
+    Data d = prefix(plain, 2);
+    const std::size_t length = tiff.size() + 8;
+    append(d, {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x', 'i',
+               'f', 0, 0});
+    append(d, tiff);
+    d.insert(d.end(), plain.begin() + 2, plain.end());
+    return d;
+}
+
+// Little-endian TIFF: header with IFD0 at `ifd`, whose `count` entries follow
+// as given, then the offset of the next IFD.
+Data tiffWith(std::uint32_t ifd, std::uint16_t count, const Data& entries, std::uint32_t next) {
+    Data d{'I', 'I', 42, 0};
+    appendLe32(d, ifd);
+    appendLe16(d, count);
+    append(d, entries);
+    appendLe32(d, next);
+    return d;
+}
+Data orientationEntry(std::uint16_t type, std::uint32_t count, std::uint32_t valueOrOffset) {
+    Data e;
+    appendLe16(e, 0x0112);
+    appendLe16(e, type);
+    appendLe32(e, count);
+    appendLe32(e, valueOrOffset);
+    return e;
+}
+
 // Offsets of the markers before the scan data: (marker, offset of its 0xFF).
 std::vector<std::pair<std::uint8_t, std::size_t>> jpegMarkers(const Data& d) {
     std::vector<std::pair<std::uint8_t, std::size_t>> found;
@@ -354,6 +405,59 @@ std::vector<Row> hostileRows() {
         "giant_pcx1",
         Pcx{.version = 3, .bits = 1, .xmax = 0xFFFE, .ymax = 0xFFFE, .bytesPerLine = 0x2000, .body = Data(200, 0xFF)}
             .build()));
+    // 20000 × 20000 in 92 bytes: 1.2 GB of pixels refused from the header.
+    rows.push_back(giant("giant_png_20000", pngWithSize(pngFixture(), 20000, 20000)));
+    rows.push_back(giant("giant_png_2p31", pngWithSize(pngFixture(), 0x7FFFFFFF, 0x7FFFFFFF)));
+    // VP8X canvas of 2^24 × 2^24 over a 23 × 17 frame.
+    rows.push_back(giant("giant_webp_canvas", [] {
+        Data d = fixture("webp/pillow-exif6.webp");
+        for (const std::size_t at : {24u, 27u}) d[at] = d[at + 1] = d[at + 2] = 0xFF;
+        return d;
+    }()));
+    rows.push_back(giant("giant_heif_30000", heifWithExtents(30000, 30000)));
+    rows.push_back(giant("giant_heif_past_the_library_limit", heifWithExtents(0xFFFFFFFF, 0xFFFFFFFF)));
+
+    // PNG, WebP, HEIF: chunk lengths past the end, bombs, many frames.
+    add({"png_chunk_length_past_the_end", Outcome::Fails, [] {
+             Data d = pngFixture();
+             setBe32(d, 33, 0x7FFFFFF0);
+             return d;
+         }()});
+    add({"png_ihdr_checksum_wrong", Outcome::Fails, [] {
+             Data d = pngFixture();
+             d[29] ^= 0xFF;
+             return d;
+         }()});
+    // A zTXt chunk of 32 kB that inflates to 32 MB: stopped at the library's cap.
+    add({"png_ztxt_bomb", Outcome::Fails, fixture("hostile/ztxt-bomb-32mb.png")});
+    add({"webp_chunk_length_past_the_end", Outcome::Fails, [] {
+             Data d = webpFixture();
+             d[17] = 0x40;
+             return d;
+         }()});
+    add({"webp_riff_length_past_the_end", Outcome::Fails, [] {
+             Data d = webpFixture();
+             setLe32(d, 4, 0x7FFFFFF0);
+             return d;
+         }()});
+    add({"webp_20000_frames", Outcome::Loads, webpAnimation(20000), sized(PictureKind::Webp, 23, 17)});
+    add({"heif_ispe_0_x_0", Outcome::Fails, heifWithExtents(0, 0)});
+
+    // EXIF in a JPEG: hostile offsets and counts all read as upright; the
+    // picture loads at its stored size (the fixture is square, so upright
+    // or not shows in the pixels only, which the EXIF tests check).
+    const auto upright = sized(PictureKind::Jpeg, 16, 16);
+    add({"exif_ifd0_offset_outside_the_segment", Outcome::Loads,
+         jpegWithExif(tiffWith(0xFFFFFF00u, 1, orientationEntry(3, 1, 6), 0)), upright});
+    add({"exif_65535_entries_in_a_short_segment", Outcome::Loads,
+         jpegWithExif(tiffWith(8, 0xFFFF, orientationEntry(3, 1, 6), 0)), upright});
+    add({"exif_circular_ifd_chain", Outcome::Loads, jpegWithExif(tiffWith(8, 1, orientationEntry(3, 1, 6), 8)),
+         upright});
+    add({"exif_count_of_millions", Outcome::Loads, jpegWithExif(tiffWith(8, 1, orientationEntry(3, 5'000'000, 6), 0)),
+         upright});
+    add({"exif_value_offset_outside_the_segment", Outcome::Loads,
+         jpegWithExif(tiffWith(8, 1, orientationEntry(4, 1, 0xFFFFFFF0u), 0)), upright});
+    add({"exif_header_only", Outcome::Loads, jpegWithExif({'M', 'M', 0, 42}), upright});
     return rows;
 }
 
@@ -405,6 +509,17 @@ std::vector<Row> truncationRows() {
         {"jpeg_cut_in_scan_data", Outcome::Loads, prefix(jpeg, scan + 40), sized(PictureKind::Jpeg, 16, 16)});
     rows.push_back({"jpeg_cut_before_end_marker", Outcome::Loads, prefix(jpeg, jpeg.size() - 2),
                     sized(PictureKind::Jpeg, 16, 16)});
+    // PNG (92 bytes): signature, IHDR, IDAT, IEND. Everything up to the
+    // end of the image data is needed.
+    const Data png = pngFixture();
+    cuts("png", png, {8, 12, 20, 32, 33, 40, 50, 60, 70}, {80, 84});
+    // WebP (122 bytes, one VP8 chunk) and an animation cut in its frames.
+    const Data webp = webpFixture();
+    cuts("webp", webp, {12, 16, 20, 30, 60, 100, 121});
+    cuts("webp_animated", webpAnimation(3), {30, 44, 60, 150}, {250, 300});
+    // HEIF: in the boxes before the image data, then inside them.
+    const Data heif = heifFixture();
+    cuts("heif", heif, {12, 24, 100, 300, heif.size() - 1000, heif.size() - 1});
     return rows;
 }
 
@@ -484,6 +599,12 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
         {"icon", icon(IconImage{.bits = 4})},
         {"pcx8", Pcx{}.build()},
         {"pcx1", Pcx{.version = 3, .bits = 1, .xmax = 15, .bytesPerLine = 2}.build()},
+        {"jpeg-exif6", jpegWithExif(tiffWith(8, 1, orientationEntry(3, 1, 6), 0))},
+        {"png", fixture("png/pillow-palette-trns.png")},
+        {"png-exif6", fixture("png/pillow-exif6.png")},
+        {"webp", fixture("webp/pillow-lossy-alpha.webp")},
+        {"webp-animated", fixture("webp/pillow-animated.webp")},
+        {"heif", fixture("heif/heifenc-alpha.heic")},
     };
     for (const auto& sample : files) {
         const std::string& name = sample.first;

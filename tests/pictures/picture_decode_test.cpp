@@ -58,6 +58,23 @@ TEST_F(PictureDecodeCommand, PrintsKindAndSizeAndWritesThePictureAsPpm) {
     EXPECT_EQ(slurp(ppm), slurp(fs::path(TESS_TEST_DATA) / "pictures/gif/pillow-pattern.ppm"));
 }
 
+TEST_F(PictureDecodeCommand, PrintsTheNewerKinds) {
+    const struct {
+        const char* file;
+        const char* line;
+    } rows[] = {
+        {"png/pillow-rgba.png", "Png 16 16\n"},
+        {"png/pillow-exif6.png", "Png 17 23\n"},  // upright
+        {"webp/pillow-animated.webp", "Webp 23 17\n"},
+        {"heif/heifenc-gradient.avif", "Heif 23 17\n"},
+    };
+    for (const auto& row : rows) {
+        const CommandResult result = run("'" + std::string(TESS_TEST_DATA) + "/pictures/" + row.file + "'");
+        EXPECT_EQ(result.status, 0) << row.file << ": " << result.err;
+        EXPECT_EQ(result.out, row.line) << row.file;
+    }
+}
+
 TEST_F(PictureDecodeCommand, RefusesANonPictureWithOneLineOfReason) {
     const fs::path text = dir_ / "notes.gif";
     std::ofstream(text) << "GIF? no, just some text\n";

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes8 = support::Bytes;
 
-TEST(FormatDetection, SixBytesDecide) {
+TEST(FormatDetection, TheFirstBytesDecide) {
     const struct {
         const char* name;
         Bytes8 bytes;
@@ -47,7 +47,20 @@ TEST(FormatDetection, SixBytesDecide) {
         {"PCX 4 bits", {0x0A, 5, 1, 4, 0, 0}, std::nullopt},
         {"only 5 bytes", {'B', 'M', 0, 0, 0}, std::nullopt},
         {"nothing", {}, std::nullopt},
-        {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, std::nullopt},
+        // PNG needs its whole 8-byte signature; WebP and HEIF twelve bytes.
+        {"PNG, 6 bytes of its signature", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, std::nullopt},
+        {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, PictureKind::Png},
+        {"PNG with the DOS-to-Unix damage", {0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A, 0}, std::nullopt},
+        {"WebP", {'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B', 'P'}, PictureKind::Webp},
+        {"RIFF WAVE", {'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E'}, std::nullopt},
+        {"WebP cut to 11 bytes", {'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'E', 'B'}, std::nullopt},
+        {"HEIC", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'}, PictureKind::Heif},
+        {"AVIF", {0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f'}, PictureKind::Heif},
+        {"HEIF of any codec", {0, 0, 0, 0x1C, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1'}, PictureKind::Heif},
+        {"MP4 video", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, std::nullopt},
+        // The seven older tests come first: an ftyp box of 256 bytes starts
+        // like an icon directory.
+        {"ftyp box of 256 bytes", {0, 0, 1, 0, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'}, PictureKind::Icon},
     };
     for (const auto& c : cases) {
         const auto have = detectPictureFormat(c.bytes);

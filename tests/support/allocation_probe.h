@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace support {
 
@@ -28,6 +29,12 @@ struct AllocationProbe {
 };
 inline AllocationProbe allocationProbe;
 
+// Failures are injected on the thread that started the program only: the
+// HEVC decoder under libheif decodes in worker threads of its own, where a
+// failed allocation ends the process by that library's design whatever the
+// caller does.
+inline const std::thread::id kLoadingThread = std::this_thread::get_id();
+
 namespace detail {
 // Every block carries its size in a 16-byte prefix (which keeps malloc's
 // alignment), so delete knows what to give back.
@@ -35,7 +42,8 @@ inline constexpr std::size_t kPrefix = 16;
 
 inline void* countedNew(std::size_t size) {
     AllocationProbe& probe = allocationProbe;
-    if (probe.failCountdown > 0 && --probe.failCountdown == 0) throw std::bad_alloc();
+    if (probe.failCountdown > 0 && std::this_thread::get_id() == kLoadingThread && --probe.failCountdown == 0)
+        throw std::bad_alloc();
     auto* block = static_cast<unsigned char*>(std::malloc(size + kPrefix));
     if (block == nullptr) throw std::bad_alloc();
     *reinterpret_cast<std::size_t*>(block) = size;

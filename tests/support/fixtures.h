@@ -47,6 +47,14 @@ inline std::filesystem::path sharedPictures() {
 }
 inline constexpr const char* kNoSharedPictures = "no shared real-world pictures beside this checkout";
 
+// The same for the real-world PNG, WebP, HEIF/AVIF and EXIF-oriented files,
+// one folder per family (png/, webp/, heif/, avif/, exif/).
+inline std::filesystem::path sharedCorpus() {
+    const std::filesystem::path folder(TESS_SHARED_CORPUS);
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
+}
+
 // width × height RGB, rows top to bottom.
 struct RgbImage {
     int width = 0;
@@ -118,13 +126,14 @@ inline int maxDifference(const pictures::Picture& have, const RgbImage& want) {
     return maxDifference(RgbImage{have.width, have.height, have.pixels}, want);
 }
 
-// Equal sizes and samples, or the first mismatching pixel.
-inline ::testing::AssertionResult samePixels(const RgbImage& have, const RgbImage& want) {
+// Equal sizes and samples within `tolerance` (0: identical), or the first
+// pixel that differs by more.
+inline ::testing::AssertionResult samePixels(const RgbImage& have, const RgbImage& want, int tolerance = 0) {
     if (have.width != want.width || have.height != want.height)
         return ::testing::AssertionFailure()
                << "have " << have.width << "x" << have.height << ", want " << want.width << "x" << want.height;
     for (std::size_t i = 0; i < want.rgb.size() && i < have.rgb.size(); ++i)
-        if (have.rgb[i] != want.rgb[i]) {
+        if (std::abs(int{have.rgb[i]} - int{want.rgb[i]}) > tolerance) {
             const std::size_t pixel = i / 3;
             return ::testing::AssertionFailure()
                    << "pixel (" << pixel % static_cast<std::size_t>(want.width) << ", "

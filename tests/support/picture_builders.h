@@ -230,4 +230,44 @@ inline Bytes pcx8Table() {
     return t;
 }
 
+// PNG: files come from their writers (tests/data/pictures/png/); rows patch
+// them, and a patched chunk needs its checksum made right again.
+inline std::uint32_t pngCrc(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline void setBe32(Bytes& d, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) d.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// An animated WebP with its second frame (ANMF chunk) repeated until it has
+// `frames` frames; `animation` has a VP8X and an ANIM chunk and at least two
+// frames, as Pillow writes them.
+inline Bytes webpWithFrames(const Bytes& animation, int frames) {
+    const auto chunkEnd = [&](std::size_t at) {
+        const std::size_t size = readLe32(animation, at + 4);
+        return at + 8 + size + (size & 1);
+    };
+    const std::size_t second = chunkEnd(chunkEnd(chunkEnd(12)));  // past VP8X, ANIM and the first ANMF
+    const Bytes frame(animation.begin() + static_cast<std::ptrdiff_t>(second),
+                      animation.begin() + static_cast<std::ptrdiff_t>(chunkEnd(second)));
+    Bytes d = prefix(animation, second);
+    for (int i = 1; i < frames; ++i) append(d, frame);
+    setLe32(d, 4, static_cast<std::uint32_t>(d.size() - 8));
+    return d;
+}
+
+// The PNG with its IHDR width and height replaced and the checksum made right.
+inline Bytes pngWithSize(Bytes png, std::uint32_t width, std::uint32_t height) {
+    setBe32(png, 16, width);
+    setBe32(png, 20, height);
+    setBe32(png, 29, pngCrc(png.data() + 12, 17));  // over "IHDR" and its 13 bytes
+    return png;
+}
+
 }  // namespace support

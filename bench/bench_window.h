@@ -1,0 +1,70 @@
+// What the benchmarks share: the window's redraw, and running a command-line
+// decoder as someone would time it from the shell.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "card/card_composer.h"
+#include "card/card_layout.h"
+#include "card/surface.h"
+
+extern char** environ;
+
+namespace bench {
+
+// `drawCard` as the window runs it: compose on the hidden canvas, copy to the
+// visible one. The name alternates as it does while someone types.
+class Window {
+public:
+    void redraw(const QString& photo, std::int64_t keystroke) {
+        inputs_.photoPath = photo;
+        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
+        card::composeCard(offscreen_, inputs_, date_);
+        offscreen_.copyTo(visible_);
+    }
+    const card::Surface& offscreen() const { return offscreen_; }
+
+private:
+    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
+    card::Surface visible_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
+    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
+    card::CardDate date_{2025, 1, 9};
+};
+
+struct CommandRun {
+    bool ok = false;
+    double childCpuSeconds = 0;  // user + system time of the command
+};
+
+// Runs `args` (args[0] looked up in PATH) with standard output discarded and
+// waits for it.
+inline CommandRun runCommand(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
+}
+
+}  // namespace bench
