@@ -13,6 +13,7 @@ TESS_PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-turbo-progs python3 python3-pil
   webp libheif-examples netpbm
+  qt6-svg-dev desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 tess_missing_packages() {

@@ -1,8 +1,9 @@
 // card-artwork: draws the five pictures the tool carries (the four card
-// templates and the default photo) at 1x, 2x and 3x, and the window icon, and
-// writes them into pictures/assets/: the 1x pictures as BMP, the larger ones
-// as PNG (name@2x.png, name@3x.png). Run by hand after changing the artwork;
-// its output is committed, so the build never depends on fonts or on this
+// templates and the default photo) at 1x, 2x and 3x, the window icon and the
+// application icons of the desktop's icon theme (icons/), and writes them into
+// pictures/assets/: the 1x pictures as BMP, the larger ones as PNG
+// (name@2x.png, name@3x.png). Run by hand after changing the artwork; its
+// output is committed, so the build never depends on fonts or on this
 // program's run.
 //
 //   card-artwork [output-folder]     (default: the source tree's pictures/assets)
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 #include <QTransform>
 
 #include <array>
@@ -484,17 +486,37 @@ QImage defaultPhoto(int scale) {
     return photo;
 }
 
-QImage windowIcon() {
-    // RGB without alpha: every pixel of the icon is opaque by construction.
-    QImage icon(32, 32, QImage::Format_RGB32);
-    icon.fill(Qt::white);
-    QPainter painter(&icon);
+// The icon's design on a 32 × 32 grid, over whatever the painter's device
+// was filled with; the painter's transform scales it to other sizes.
+void paintIconDesign(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink(0x4A, 0x12, 0x6E);
     // A thin stroke of the same ink thickens the serif face towards a brush.
     painter.setPen(QPen(ink, 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(ink);
     painter.drawPath(textPathIn(text("证"), font(kSerif, 28, QFont::Bold), QRectF(2.5, 2.5, 27, 27)));
+}
+
+constexpr int kIconDesignSize = 32;
+
+QImage windowIcon() {
+    // RGB without alpha: every pixel of the icon is opaque by construction.
+    QImage icon(kIconDesignSize, kIconDesignSize, QImage::Format_RGB32);
+    icon.fill(Qt::white);
+    QPainter painter(&icon);
+    paintIconDesign(painter);
+    return icon;
+}
+
+// The application icon of the desktop's icon theme: the window icon's
+// design, opaque white like it, drawn afresh at each size rather than scaled
+// as pixels, so small sizes stay sharp.
+QImage themeIcon(int size) {
+    QImage icon(size, size, QImage::Format_RGB32);
+    icon.fill(Qt::white);
+    QPainter painter(&icon);
+    painter.scale(size / double(kIconDesignSize), size / double(kIconDesignSize));
+    paintIconDesign(painter);
     return icon;
 }
 
@@ -522,6 +544,46 @@ bool writePicture(const QDir& folder, const char* name, int scale, const QImage&
     if (result.ok) return true;
     std::fprintf(stderr, "card-artwork: cannot write %s: %s\n", qPrintable(path), qPrintable(result.reason));
     return false;
+}
+
+// The same design as an SVG drawing; the glyph is written as a path, so the
+// file needs no font.
+bool writeThemeIconSvg(const QString& path) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(kIconDesignSize, kIconDesignSize));
+    svg.setViewBox(QRect(0, 0, kIconDesignSize, kIconDesignSize));
+    svg.setTitle(QStringLiteral("Tessivanev"));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    painter.fillRect(QRect(0, 0, kIconDesignSize, kIconDesignSize), Qt::white);
+    paintIconDesign(painter);
+    return painter.end();
+}
+
+// The theme's sizes, in pixels; the files are icons/icon-SIZE.png and
+// icons/icon.svg under the output folder.
+constexpr std::array kThemeIconSizes{16, 24, 32, 48, 64, 128, 256};
+
+bool writeThemeIcons(const QDir& folder) {
+    if (!folder.mkpath(QStringLiteral("icons"))) {
+        std::fprintf(stderr, "card-artwork: cannot make %s/icons\n", qPrintable(folder.path()));
+        return false;
+    }
+    bool written = true;
+    for (const int size : kThemeIconSizes) {
+        const QString path = folder.filePath(QStringLiteral("icons/icon-%1.png").arg(size));
+        if (!themeIcon(size).save(path, "PNG")) {
+            std::fprintf(stderr, "card-artwork: cannot write %s\n", qPrintable(path));
+            written = false;
+        }
+    }
+    const QString svgPath = folder.filePath(QStringLiteral("icons/icon.svg"));
+    if (!writeThemeIconSvg(svgPath)) {
+        std::fprintf(stderr, "card-artwork: cannot write %s\n", qPrintable(svgPath));
+        written = false;
+    }
+    return written;
 }
 
 }  // namespace
@@ -556,5 +618,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "card-artwork: cannot write %s\n", qPrintable(iconPath));
         written = false;
     }
+    written &= writeThemeIcons(folder);
     return written ? 0 : 1;
 }
