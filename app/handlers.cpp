@@ -81,6 +81,20 @@ card::Surface& sharedCard() {
     return surface;
 }
 
+// The scale the visible card is composed at on a screen of `ratio` device
+// pixels per pixel: the next whole scale above 1, at most the largest.
+int screenScale(qreal ratio) {
+    if (ratio <= 1.0) return 1;
+    return ratio <= 2.0 ? 2 : card::kLargestCardScale;
+}
+
+// The card at 2x, for a screen of ratio up to 2; made on first use.
+card::Surface& doubleCard() {
+    static card::Surface surface(card::cardSize(2).width(), card::cardSize(2).height(),
+                                 card::DrawingState::cardCanvas());
+    return surface;
+}
+
 // The card as the last redraw left it, for the given type: the 1x card for
 // BMP, the largest card otherwise. Null before the first redraw.
 QImage lastCard(bool bmp) {
@@ -174,6 +188,19 @@ void drawCard() {
     // The same inputs and date again: an out-of-range template was reported once.
     card::composeCard(sharedCard(), inputs, today, card::kLargestCardScale);
     canvas->surface().copyTo(c->canvas->surface());
+    // On a dense screen the visible card shows the card at the screen's
+    // scale, one card pixel to one screen pixel; at 3x that is the shared one.
+    const qreal ratio = c->canvas->devicePixelRatioF();
+    const int scale = screenScale(ratio);
+    QImage sharp;
+    if (scale == 2) {
+        card::composeCard(doubleCard(), inputs, today, 2);
+        sharp = doubleCard().memoryPicture();
+    } else if (scale == card::kLargestCardScale) {
+        sharp = sharedCard().memoryPicture();
+    }
+    if (!sharp.isNull()) sharp.setDevicePixelRatio(scale);
+    c->canvas->setSharpPicture(sharp);
 }
 
 void onBrowseClicked() {
