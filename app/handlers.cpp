@@ -8,6 +8,7 @@
 #include "app/runtime.h"
 #include "app/window.h"
 #include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "card/draw_panel.h"
 #include "files/card_files.h"
 #include "files/common_dlg.h"
@@ -71,6 +72,39 @@ card::DrawPanel* canvasAt(ControlRef ref) {
     return unit != nullptr ? qobject_cast<card::DrawPanel*>(unit->widget.data()) : nullptr;
 }
 
+// The card at the largest scale, composed by every drawCard beside the 1x
+// card on `offscreenCanvas`: what PNG and JPEG saves, the clipboard and a
+// drag carry. Made on first use; the 1x card alone goes to BMP.
+card::Surface& sharedCard() {
+    static card::Surface surface(card::cardSize(card::kLargestCardScale).width(),
+                                 card::cardSize(card::kLargestCardScale).height(), card::DrawingState::cardCanvas());
+    return surface;
+}
+
+// The scale the visible card is composed at on a screen of `ratio` device
+// pixels per pixel: the next whole scale above 1, at most the largest.
+int screenScale(qreal ratio) {
+    if (ratio <= 1.0) return 1;
+    return ratio <= 2.0 ? 2 : card::kLargestCardScale;
+}
+
+// The card at 2x, for a screen of ratio up to 2; made on first use.
+card::Surface& doubleCard() {
+    static card::Surface surface(card::cardSize(2).width(), card::cardSize(2).height(),
+                                 card::DrawingState::cardCanvas());
+    return surface;
+}
+
+// The card as the last redraw left it, for the given type: the 1x card for
+// BMP, the largest card otherwise. Null before the first redraw.
+QImage lastCard(bool bmp) {
+    const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
+    if (canvas == nullptr) {
+        return QImage();
+    }
+    return bmp ? canvas->surface().memoryPicture() : sharedCard().memoryPicture();
+}
+
 // The window fit: the client area becomes as wide as the lower frame plus its
 // left margin on both sides, and as high as the lower frame plus its top
 // margin above and its left margin below. The sums are formed in double
@@ -111,10 +145,7 @@ void onWindowCreated() {
         canvas->setVisible(false);
     }
     installCardSharing(window, *c->canvas,
-                       {[] {
-                            const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-                            return canvas != nullptr ? canvas->surface().memoryPicture() : QImage();
-                        },
+                       {[] { return lastCard(false); },
                         [] {
                             const std::optional<MainControls> now = mainControls();
                             return now ? now->name->text() : QString();
@@ -154,7 +185,22 @@ void drawCard() {
     if (card::composeCard(canvas->surface(), inputs, today) == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
+    // The same inputs and date again: an out-of-range template was reported once.
+    card::composeCard(sharedCard(), inputs, today, card::kLargestCardScale);
     canvas->surface().copyTo(c->canvas->surface());
+    // On a dense screen the visible card shows the card at the screen's
+    // scale, one card pixel to one screen pixel; at 3x that is the shared one.
+    const qreal ratio = c->canvas->devicePixelRatioF();
+    const int scale = screenScale(ratio);
+    QImage sharp;
+    if (scale == 2) {
+        card::composeCard(doubleCard(), inputs, today, 2);
+        sharp = doubleCard().memoryPicture();
+    } else if (scale == card::kLargestCardScale) {
+        sharp = sharedCard().memoryPicture();
+    }
+    if (!sharp.isNull()) sharp.setDevicePixelRatio(scale);
+    c->canvas->setSharpPicture(sharp);
 }
 
 void onBrowseClicked() {
@@ -173,11 +219,8 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::saveCard(*c->chooser, {[] {
-                                      const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-                                      return canvas != nullptr ? canvas->surface().memoryPicture() : QImage();
-                                  },
-                                  c->name->text(), c->photoPath->text()});
+    files::saveCard(*c->chooser,
+                    {[] { return lastCard(true); }, c->name->text(), c->photoPath->text(), [] { return lastCard(false); }});
 }
 
 void setDrawCardListener(std::function<void()> listener) { drawCardListener() = std::move(listener); }

@@ -18,9 +18,19 @@ Surface& DrawPanel::surface() { return surface_; }
 const Surface& DrawPanel::surface() const { return surface_; }
 const DrawingState& DrawPanel::storedState() const { return storedState_; }
 
+void DrawPanel::setSharpPicture(const QImage& picture) {
+    sharpPicture_ = picture;
+    update();
+}
+
 void DrawPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
+    if (!sharpPicture_.isNull()) {
+        painter.setClipRect(area);
+        painter.drawImage(QPointF(0, 0), sharpPicture_);
+        return;
+    }
     const QImage& picture = surface_.memoryPicture();
     if (picture.isNull()) {
         painter.fillRect(area, surface_.resolvedBackgroundColour());

@@ -90,13 +90,15 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
     // The card as the last redraw left it; saving does not redraw.
     const QString path = dialog.fileName();
     const QString shownPath = QDir::toNativeSeparators(path);
-    const QImage picture = card.picture ? card.picture() : QImage();
+    const ImageType type = imageTypeOf(path);
+    const std::function<QImage()>& source = type != ImageType::Bmp && card.largePicture ? card.largePicture : card.picture;
+    const QImage picture = source ? source() : QImage();
     if (picture.isNull()) {
         // An empty file would only destroy what the user chose to replace.
         showErrorBox(dialog.ownerWindow(), QStringLiteral("没有可保存的名片图像，文件“%1”没有写入。").arg(shownPath));
         return;
     }
-    const std::vector<std::uint8_t> bytes = encodeImage(picture, imageTypeOf(path));
+    const std::vector<std::uint8_t> bytes = encodeImage(picture, type);
     if (bytes.empty()) {
         showErrorBox(dialog.ownerWindow(),
                      QStringLiteral("无法保存名片到文件“%1”：\n名片图像无法编码。").arg(shownPath));

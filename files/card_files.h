@@ -27,6 +27,9 @@ struct CardToSave {
     std::function<QImage()> picture;
     QString name;       // the name on the card, for a suggested file name
     QString photoPath;  // the photo box's text, which saving never offers as its place
+    // The same card at a larger scale, which PNG and JPEG carry (BMP always
+    // carries `picture`); when unset, `picture` serves every type.
+    std::function<QImage()> largePicture = {};
 };
 
 // The suggested file name for the card: `name` with the characters a file

@@ -237,6 +237,21 @@ TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(bytes.data())));
 }
 
+// PNG and JPEG carry the card at 3x, composed by the same redraw.
+TEST_F(HandlersTest, MakeSavesPngAndJpegAtThreeTimesTheCard) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"card.png", "card.jpg"}) {
+        const QString target = folder.filePath(QString::fromLatin1(name));
+        files::CommonDlg::setChooser([&](const files::ChooserRequest&) -> std::optional<QString> { return target; });
+        DrawCardCounter draws;
+        QTest::mouseClick(window->control<app::Button>(QStringLiteral("按钮2")), Qt::LeftButton);
+        files::CommonDlg::setChooser({});
+        EXPECT_EQ(draws.count(), 0);
+        EXPECT_EQ(QImage(target).size(), QSize(1200, 840)) << name;
+    }
+}
+
 TEST(RuntimeErrorMessage, CodeAndTextLines) {
     struct Row {
         int code;

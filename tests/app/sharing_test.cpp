@@ -19,6 +19,7 @@
 #include "app/controls.h"
 #include "app/start.h"
 #include "app_testing.h"
+#include "card/card_composer.h"
 #include "card/draw_panel.h"
 #include "files/common_dlg.h"
 #include "support/fixtures.h"
@@ -34,6 +35,19 @@ protected:
     app::EditBox* edit(const char16_t* name) const { return window->control<app::EditBox>(QString::fromUtf16(name)); }
     card::DrawPanel* canvas() const { return window->control<card::DrawPanel>(QStringLiteral("画板1")); }
     QImage card() const { return canvas()->surface().memoryPicture(); }
+    // The card as the clipboard and a drag carry it: the same inputs and
+    // date at 3x.
+    QImage largeCard() const {
+        card::CardInputs inputs;
+        inputs.templateIndex = window->control<app::ComboBox>(QStringLiteral("组合框2"))->currentIndex();
+        inputs.photoPath = edit(u"编辑框1")->text();
+        inputs.name = edit(u"编辑框2")->text();
+        inputs.sex = window->control<app::ComboBox>(QStringLiteral("组合框1"))->currentText();
+        inputs.age = edit(u"编辑框3")->text();
+        card::Surface surface(1200, 840, card::DrawingState::cardCanvas());
+        card::composeCard(surface, inputs, card::CardDate::today(), 3);
+        return surface.memoryPicture();
+    }
 
     // Drops `data` on `target` as a file manager would.
     static void drop(QWidget* target, const QMimeData& data) {
@@ -101,7 +115,7 @@ TEST_F(SharingTest, CtrlShiftCCopiesTheCardAndCtrlCStillCopiesText) {
 
     apptest::DrawCardCounter draws;
     QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), card());
+    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), largeCard());
     EXPECT_EQ(draws.count(), 0);
 }
 
@@ -128,7 +142,7 @@ TEST_F(SharingTest, TheCardsMenuCopiesAndSaves) {
         QApplication::sendEvent(canvas(), &event);
         EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片"), QStringLiteral("保存名片…")}));
         if (item == 0) {
-            EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), card());
+            EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), largeCard());
         }
     }
     EXPECT_EQ(saveOpenings, 1);

@@ -87,3 +87,29 @@ TEST_F(DrawPanelTest, ADrawingOperationRepaintsOnlyTheChangedPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a device of ratio 2 a sharp picture of ratio 2 is painted pixel for
+// pixel in place of the kept picture; a null one brings the kept one back.
+TEST_F(DrawPanelTest, ASharpPictureIsPaintedPixelForPixel) {
+    DrawPanel panel(DrawingState::cardCanvas(), 4, 3);
+    QImage sharp(8, 6, QImage::Format_RGB32);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) sharp.setPixel(x, y, qRgb(x * 30, y * 40, (x + y) % 2 != 0 ? 255 : 0));
+    sharp.setDevicePixelRatio(2);
+    panel.setSharpPicture(sharp);
+    QImage device(8, 6, QImage::Format_RGB32);
+    device.setDevicePixelRatio(2);
+    device.fill(Qt::black);
+    panel.render(&device);
+    device.setDevicePixelRatio(1);
+    sharp.setDevicePixelRatio(1);
+    EXPECT_EQ(device, sharp);
+
+    panel.setSharpPicture(QImage());
+    const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+}  // namespace

@@ -109,8 +109,9 @@ protected:
     }
 
     // Presses "制作" and answers the save chooser with `pathWithoutExtension`,
-    // typed whole into its name box; returns the file the tool wrote.
-    QString saveAs(const QString& pathWithoutExtension) {
+    // typed whole into its name box (with `typed` after it, when given: an
+    // extension the chooser then keeps); returns the file the tool wrote.
+    QString saveAs(const QString& pathWithoutExtension, const QString& typed = {}) {
         clickInWindow(kMakeButtonX, kMakeButtonY);
         QString chooser;
         if (!waitFor(
@@ -124,10 +125,14 @@ protected:
         }
         QThread::msleep(700);  // let the chooser finish laying out its folder
         keys({QStringLiteral("ctrl+a")});
-        type(pathWithoutExtension);
+        type(pathWithoutExtension + typed);
         keys({QStringLiteral("Return")});
-        const QString written = pathWithoutExtension + QStringLiteral(".bmp");
-        if (!waitFor([&] { return QFileInfo(written).size() == kCardSize && focusedWindow() != chooser; }, 15000))
+        const QString written = pathWithoutExtension + (typed.isEmpty() ? QStringLiteral(".bmp") : typed);
+        const auto complete = [&] {
+            const qint64 size = QFileInfo(written).size();
+            return typed.isEmpty() ? size == kCardSize : size > 0;
+        };
+        if (!waitFor([&] { return complete() && focusedWindow() != chooser; }, 15000))
             ADD_FAILURE() << "no card at " << written.toStdString() << " (size " << QFileInfo(written).size() << ")";
         QThread::msleep(300);
         return written;
@@ -236,7 +241,8 @@ TEST_F(SaveCardEndToEnd, SavesTheCardOnScreenUnderTheTypedNameWithBmpAdded) {
 }
 
 // The card on the clipboard, by Ctrl+Shift+C and by the card's menu, read by
-// xclip as another program would paste it: the very card "制作" saves.
+// xclip as another program would paste it: the very card "制作" saves as
+// PNG, at 3x.
 TEST_F(SaveCardEndToEnd, CopiesTheCardToTheClipboardForOtherPrograms) {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "xclip is not installed";
     launchTool();
@@ -244,7 +250,8 @@ TEST_F(SaveCardEndToEnd, CopiesTheCardToTheClipboardForOtherPrograms) {
     const QString folder = QDir(work_.path()).canonicalPath();
 
     typeName(QStringLiteral("Alice"));
-    const QImage alice(saveAs(folder + QStringLiteral("/Alice")), "bmp");
+    const QImage alice(saveAs(folder + QStringLiteral("/Alice"), QStringLiteral(".png")), "png");
+    ASSERT_EQ(alice.size(), QSize(1200, 840));
     focusMainWindow();
     keys({QStringLiteral("ctrl+shift+c")});
     QImage copied = clipboardImage();
@@ -252,7 +259,7 @@ TEST_F(SaveCardEndToEnd, CopiesTheCardToTheClipboardForOtherPrograms) {
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), alice.convertToFormat(QImage::Format_RGB32));
 
     typeName(QStringLiteral("Bob"));
-    const QImage bob(saveAs(folder + QStringLiteral("/Bob")), "bmp");
+    const QImage bob(saveAs(folder + QStringLiteral("/Bob"), QStringLiteral(".png")), "png");
     ASSERT_NE(bob, alice);
     // Right-click the card (at 13, 107 in the window), take the first item.
     focusMainWindow();
