@@ -90,8 +90,8 @@ constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "out of memory whil
 // kMaxFileBytes is refused unread. Otherwise it is read whole, as it stands
 // at that moment, and decoded from memory.
 //
-// The last decode is kept, to be reused when the same bytes come again with
-// the same hint: the card is redrawn on every keystroke and the photo file is
+// The last decodes are kept (one per hint, up to three), to be reused when
+// the same bytes come again with the same hint: the card is redrawn on every keystroke and the photo file is
 // read afresh each time, but it rarely changes between two keystrokes.
 // Equality is decided on the bytes themselves, never on a name, a size, a
 // time stamp or a hash, so any change to the file shows at the next load.
@@ -115,7 +115,7 @@ public:
             } catch (const std::bad_alloc&) {
                 return fail(kOutOfMemory);
             }
-            bool same = picture_ && hint == hint_ && size == bytes_.size();
+            bool same = !kept_.empty() && size == bytes_.size();
             std::size_t got = 0;
             while (got < size) {
                 const std::size_t piece = std::min(kComparePiece, size - got);
@@ -125,22 +125,26 @@ public:
                 got += n;
             }
             incoming_.resize(got);
-            if (same && got == bytes_.size()) {
-                ++counts_.reused;
-                return *picture_;
+            same = same && got == bytes_.size();
+            if (same) {
+                for (const Kept& kept : kept_) {
+                    if (kept.hint == hint) {
+                        ++counts_.reused;
+                        return kept.picture;
+                    }
+                }
+            } else {
+                kept_.clear();  // the old pictures go before a new copy is made
             }
         }
         ++counts_.decoded;
         DecodeResult result = decodePicture(incoming_, hint);
-        picture_.reset();  // the old picture goes before a new copy is made
         const auto* picture = std::get_if<Picture>(&result);
-        // Only a file and a picture both within kMaxRememberedFileBytes are
-        // kept; a larger buffer is let go rather than held between loads.
-        if (picture != nullptr && incoming_.size() <= kMaxRememberedFileBytes &&
-            picture->pixels.size() <= kMaxRememberedFileBytes) {
-            picture_ = *picture;
-            bytes_.swap(incoming_);
-            hint_ = hint;
+        // Only a file and pictures within kMaxRememberedFileBytes are kept;
+        // a larger buffer is let go rather than held between loads.
+        if (picture != nullptr && incoming_.size() <= kMaxRememberedFileBytes) {
+            if (kept_.empty()) bytes_.swap(incoming_);
+            keep(hint, *picture);
         }
         if (incoming_.size() > kMaxRememberedFileBytes) std::vector<std::uint8_t>().swap(incoming_);
         return result;
@@ -149,10 +153,29 @@ public:
     FileDecodeCounts counts() const noexcept { return counts_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;     // the file behind picture_, as it was read
+    // One decode per hint of the same bytes: the window composes the card at
+    // more than one scale on each redraw, each asking with its own hint.
+    struct Kept {
+        DrawSizeHint hint;
+        Picture picture;
+    };
+    static constexpr std::size_t kKeptHints = 3;
+
+    void keep(DrawSizeHint hint, const Picture& picture) {
+        if (picture.pixels.size() > kMaxRememberedFileBytes) return;
+        if (kept_.size() >= kKeptHints) kept_.erase(kept_.begin());
+        std::size_t total = picture.pixels.size();
+        for (const Kept& kept : kept_) total += kept.picture.pixels.size();
+        while (!kept_.empty() && total > kMaxRememberedFileBytes) {
+            total -= kept_.front().picture.pixels.size();
+            kept_.erase(kept_.begin());
+        }
+        kept_.push_back(Kept{hint, picture});
+    }
+
+    std::vector<std::uint8_t> bytes_;     // the file behind kept_, as it was read
     std::vector<std::uint8_t> incoming_;  // the file being loaded now
-    DrawSizeHint hint_;
-    std::optional<Picture> picture_;
+    std::vector<Kept> kept_;              // oldest first
     FileDecodeCounts counts_;
 };
 

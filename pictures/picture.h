@@ -90,10 +90,11 @@ PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length, const 
 // whatever its size or time stamp, and decoded as its bytes would be.
 //
 // When the bytes read are identical, byte for byte, to those of the last
-// file decoded here with the same hint, a copy of that decode is registered
-// instead of decoding again. Only that last decode is kept, and only when
-// both the file and its decoded pixels are within kMaxRememberedFileBytes;
-// larger ones are decoded every time.
+// file decoded here, and that file was decoded with the same hint, a copy of
+// that decode is registered instead of decoding again. The decodes of the
+// last file are kept, one for each of up to three hints (the card is drawn at
+// more than one scale), and only while the file and all their pixels are
+// within kMaxRememberedFileBytes; larger ones are decoded every time.
 PictureHandle loadPicture(const std::string& path, const DrawSizeHint& hint) noexcept;
 PictureHandle loadPicture(const std::string& path) noexcept;
 

@@ -194,6 +194,23 @@ TEST_F(DecodeReuse, IdenticalBytesAreDecodedOnce) {
     EXPECT_EQ(last.decoded - after.decoded, 1u);
 }
 
+// The window composes the card at 1x and at a larger scale on every redraw,
+// asking with two hints in turn: each keeps its own decode of the same bytes.
+TEST_F(DecodeReuse, EachHintOfTheSameBytesKeepsItsOwnDecode) {
+    const std::string path = write("photo.jpg", readFixture("pictures/cjpeg-baseline-480x360.jpg"));
+    const pictures::DrawSizeHint large{180, 195};
+    const auto small = loadPixels(path, kPhotoArea);
+    const auto big = loadPixels(path, large);
+    const auto before = pictures::fileDecodeCounts();
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        EXPECT_EQ(loadPixels(path, kPhotoArea), small);
+        EXPECT_EQ(loadPixels(path, large), big);
+    }
+    const auto after = pictures::fileDecodeCounts();
+    EXPECT_EQ(after.decoded - before.decoded, 0u);
+    EXPECT_EQ(after.reused - before.reused, 6u);
+}
+
 TEST_F(DecodeReuse, AChangedFileShowsItsNewContentEvenWithTheSameSizeAndTime) {
     const std::string path = write("photo.bmp", twoPixelBmp(200));
     const auto stamp = std::filesystem::last_write_time(path);
