@@ -39,7 +39,7 @@ mutations=(
   "month 1 px right|$LAYOUT|$(moveX kMonthAt)"
   "day 1 px right|$LAYOUT|$(moveX kDayAt)"
   "photo area 1 px right|$LAYOUT|$(moveX kPhotoArea)"
-  "pixel budget doubled|$LIMITS|/constexpr.*\\bkMaxPixelBytes\\b/ s/= */= 2 * /"
+  "pixel budget doubled|$LIMITS|/constexpr.*\\bkMaxPixelBytes\\b *=/ s/= */= 2 * /"
   "frame rectangle dropped|$COMPOSER|s/surface\\.drawRectangle(/if (false) surface.drawRectangle(/"
 )
 
