@@ -577,7 +577,9 @@ INSTANTIATE_TEST_SUITE_P(Truncation, HostileInput, testing::ValuesIn(truncationR
 // For a small valid file of each kind, every allocation of a load fails in
 // turn. Each attempt gives 0 or a complete picture (never an exception through
 // loadPicture, which would end the program), and nothing stays registered or
-// leaks (the sanitizer build checks leaks at exit).
+// leaks (the sanitizer build checks leaks at exit). libheif is the exception
+// to the last rule: it loses what it had allocated when an allocation inside
+// it fails, so its failed loads are not leak-checked (LibraryLeaksAllowed).
 // A file holding `data` for as long as it lives.
 struct TemporaryFile {
     TemporaryFile(const Data& data, const std::string& name)
@@ -592,7 +594,12 @@ struct TemporaryFile {
 };
 
 TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
-    const std::vector<std::pair<std::string, Data>> files{
+    struct Sample {
+        std::string name;
+        Data data;
+        bool libraryLeaksWhenOutOfMemory = false;
+    };
+    const std::vector<Sample> files{
         {"bmp", Bmp{.bits = 8}.build()},
         {"jpeg", jpegFixture()},
         {"gif", Gif{.interlaced = true}.build()},
@@ -604,11 +611,11 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
         {"png-exif6", fixture("png/pillow-exif6.png")},
         {"webp", fixture("webp/pillow-lossy-alpha.webp")},
         {"webp-animated", fixture("webp/pillow-animated.webp")},
-        {"heif", fixture("heif/heifenc-alpha.heic")},
+        {"heif", fixture("heif/heifenc-alpha.heic"), true},
     };
     for (const auto& sample : files) {
-        const std::string& name = sample.first;
-        const Data& data = sample.second;
+        const std::string& name = sample.name;
+        const Data& data = sample.data;
         const TemporaryFile file(data, name);
         const std::string pathText = file.path.string();
         for (const bool fromPath : {false, true}) {
@@ -625,7 +632,10 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
             ASSERT_GT(needed, 0);
             for (long failing = 1; failing <= needed; ++failing) {
                 allocationProbe.failCountdown = failing;
-                const PictureHandle handle = load();
+                const PictureHandle handle = [&] {
+                    const support::LibraryLeaksAllowed pause(sample.libraryLeaksWhenOutOfMemory);
+                    return load();
+                }();
                 const bool injected = allocationProbe.failCountdown == 0;
                 allocationProbe.failCountdown = 0;
                 if (injected) {

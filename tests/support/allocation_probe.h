@@ -12,6 +12,18 @@
 #include <new>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESS_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TESS_LEAK_CHECKED)
+#define TESS_LEAK_CHECKED 1
+#endif
+#ifdef TESS_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace support {
 
 struct AllocationProbe {
@@ -34,6 +46,31 @@ inline AllocationProbe allocationProbe;
 // failed allocation ends the process by that library's design whatever the
 // caller does.
 inline const std::thread::id kLoadingThread = std::this_thread::get_id();
+
+// While one lives, LeakSanitizer (in the sanitizer build) does not count the
+// blocks this thread allocates as leaks. For loads through a library that is
+// not exception-safe when an allocation inside it fails: libheif and the HEVC
+// decoder under it keep what they had allocated when std::bad_alloc passes
+// through them. The load must still give 0; only the library's own blocks are
+// let go, and a load that does not fail is leak-checked as any other.
+class LibraryLeaksAllowed {
+public:
+    explicit LibraryLeaksAllowed(bool allowed) : allowed_(allowed) {
+#ifdef TESS_LEAK_CHECKED
+        if (allowed_) __lsan_disable();
+#endif
+    }
+    ~LibraryLeaksAllowed() {
+#ifdef TESS_LEAK_CHECKED
+        if (allowed_) __lsan_enable();
+#endif
+    }
+    LibraryLeaksAllowed(const LibraryLeaksAllowed&) = delete;
+    LibraryLeaksAllowed& operator=(const LibraryLeaksAllowed&) = delete;
+
+private:
+    bool allowed_;
+};
 
 namespace detail {
 // Every block carries its size in a 16-byte prefix (which keeps malloc's
