@@ -126,6 +126,14 @@ QFont buildFont(const FontRecord& record, double dpi) {
     font.setItalic(record.italic);
     font.setUnderline(record.underline);
     font.setStrikeOut(record.strikeOut);
+    // The same glyphs whatever the desktop says: Qt drops hinting for the
+    // whole program when the screen is scaled, and a desktop may ask for
+    // subpixel colours, either of which would make the card's text, and
+    // with it the saved file, depend on the screen it was made on. Light
+    // (vertical) hinting with grey antialiasing is what an unscaled screen
+    // gets from the system's font configuration.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoSubpixelAntialias));
     return font;
 }
 
