@@ -1,15 +1,21 @@
 // The window on a screen of device pixel ratio 2: the visible card is the
 // card composed at 2x, painted one card pixel to one screen pixel, while the
-// hidden twin stays the 1x card.
+// hidden twin stays the 1x card. Seen from inside the program, and on the
+// screen of a real X server as a person sees it.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDate>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/controls.h"
 #include "app/handlers.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
 #include "card/draw_panel.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -40,6 +46,62 @@ TEST(DenseScreen, TheCanvasShowsTheCardAtTwiceItsScale) {
     card::Surface once(400, 280, card::DrawingState::cardCanvas());
     card::composeCard(once, inputs, today, 1);
     EXPECT_EQ(twin->surface().memoryPicture(), once.memoryPicture());
+}
+
+// Where `card` lies, pixel for pixel, inside `screen`; (-1, -1) when nowhere.
+QPoint findExactly(const QImage& screen, const QImage& card) {
+    const QRgb corner = card.pixel(0, 0);
+    for (int y = 0; y + card.height() <= screen.height(); ++y) {
+        for (int x = 0; x + card.width() <= screen.width(); ++x) {
+            if (screen.pixel(x, y) != corner || screen.pixel(x + 399, y + 279) != card.pixel(399, 279)) continue;
+            if (screen.copy(x, y, card.width(), card.height()) == card) return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+TEST(DenseScreen, TheRealWindowAtScaleTwoShowsTheRenderersTwoXCard) {
+    if (!support::XServer::available()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    support::XServer server;
+    // The window at twice its size needs more than 1024 x 768.
+    ASSERT_TRUE(server.start(QStringLiteral("1600x1200")));
+    QProcessEnvironment env = server.environment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+
+    // The first card the window shows: its starting texts and choices.
+    QTemporaryDir folder;
+    const QString expectedFile = folder.filePath(QStringLiteral("card@2x.png"));
+    QProcess render;
+    render.start(QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render"),
+                 {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--name"),
+                  QStringLiteral("tessi.cn"), QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"),
+                  QString(), QStringLiteral("--scale"), QStringLiteral("2"), QStringLiteral("-o"), expectedFile});
+    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+    const QDate renderedOn = QDate::currentDate();
+    const QImage expected = QImage(expectedFile).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), QSize(800, 560));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TESS_BINARY_DIR "/app/tessivanev"), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const QString window = server.waitForWindow(QStringLiteral("^Tessivanev1\\.0$"), 20000);
+    QImage screen;
+    QPoint at(-1, -1);
+    if (!window.isEmpty()) {
+        // Painting may follow the mapping by a moment.
+        for (int attempt = 0; attempt < 20 && at.x() < 0; ++attempt) {
+            QThread::msleep(200);
+            screen = server.screenshot();
+            if (!screen.isNull()) at = findExactly(screen, expected);
+        }
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_FALSE(window.isEmpty()) << "the window never appeared";
+    ASSERT_FALSE(screen.isNull()) << "the screen could not be read";
+    if (QDate::currentDate() != renderedOn) GTEST_SKIP() << "the date changed while the test ran";
+    EXPECT_GE(at.x(), 0) << "the 2x card is nowhere on the screen, pixel for pixel";
 }
 
 }  // namespace

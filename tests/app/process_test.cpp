@@ -6,9 +6,6 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
-#include <QThread>
-
-#include <optional>
 
 #include "support/x_server.h"
 
@@ -59,60 +56,28 @@ TEST(ProcessExit, EscEndsTheStartRoutineWithZero) {
     EXPECT_TRUE(run.output.contains(QStringLiteral("end routine ran"))) << out;
 }
 
-// Runs a command to its end and gives its exit code and output.
-std::optional<int> runCommand(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                              QString* output = nullptr) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (output != nullptr) {
-        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-    return process.exitCode();
-}
-
 TEST(RealWindow, EscClosesTheProgramWithStatusZero) {
     if (!support::XServer::available()) {
         GTEST_SKIP() << "needs Xvfb and xdotool";
     }
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     support::XServer server;
     ASSERT_TRUE(server.start());
 
-    const QProcessEnvironment env = server.environment();
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(server.environment());
     program.start(kProgram, {});
     ASSERT_TRUE(program.waitForStarted(5000));
 
-    QString windowId;
-    for (int i = 0; i < 100 && windowId.isEmpty(); ++i) {
-        QString found;
-        const auto code = runCommand(xdotool,
-                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                      QStringLiteral("--name"), QStringLiteral("^Tessivanev1\\.0$")},
-                                     env, &found);
-        if (code == 0 && !found.isEmpty()) {
-            windowId = found.split(QLatin1Char('\n')).value(0);
-        } else {
-            QThread::msleep(100);
-        }
-    }
+    const QString windowId = server.waitForWindow(QStringLiteral("^Tessivanev1\\.0$"), 10000);
     ASSERT_FALSE(windowId.isEmpty()) << "the window never appeared";
 
-    QString geometry;
-    runCommand(xdotool, {QStringLiteral("getwindowgeometry"), windowId}, env, &geometry);
+    const QString geometry = server.xdotool({QStringLiteral("getwindowgeometry"), windowId});
     // No window manager here: no frame, so the fitted client area is the window.
     EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: 426x401"))) << geometry.toStdString();
     EXPECT_TRUE(geometry.contains(QStringLiteral("Position: 292,152"))) << geometry.toStdString();
 
-    runCommand(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}, env);
-    runCommand(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")}, env);
+    server.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
+    server.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     const bool ended = program.waitForFinished(10000);
     if (!ended) {
         program.kill();

@@ -44,7 +44,6 @@ class SaveCardEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!support::XServer::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_TRUE(home_.isValid() && work_.isValid());
         binary_ = QStringLiteral(TESS_BINARY_DIR "/app/tessivanev");
         ASSERT_TRUE(QFile::exists(binary_)) << binary_.toStdString();
@@ -68,13 +67,7 @@ protected:
         return env;
     }
 
-    QString xdotool(const QStringList& arguments) {
-        QProcess process;
-        process.setProcessEnvironment(displayEnvironment());
-        process.start(xdotool_, arguments);
-        process.waitForFinished(20000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    }
+    QString xdotool(const QStringList& arguments) { return server_.xdotool(arguments, displayEnvironment()); }
 
     QString focusedWindow() { return xdotool({QStringLiteral("getwindowfocus")}); }
 
@@ -143,15 +136,8 @@ protected:
         tool_.setProcessChannelMode(QProcess::ForwardedChannels);
         tool_.start(binary_, {});
         ASSERT_TRUE(tool_.waitForStarted(10000));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                window_ = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^Tessivanev1\\.0$")})
-                              .section(QLatin1Char('\n'), 0, 0);
-                return !window_.isEmpty();
-            },
-            20000))
-            << "the main window did not appear";
+        window_ = server_.waitForWindow(QStringLiteral("^Tessivanev1\\.0$"), 20000, displayEnvironment());
+        ASSERT_FALSE(window_.isEmpty()) << "the main window did not appear";
         ASSERT_TRUE(waitFor([&] { return focusedWindow() == window_; }, 10000)) << "the main window has no focus";
         QThread::msleep(500);
     }
@@ -166,7 +152,7 @@ protected:
         return QImage::fromData(xclip.readAllStandardOutput(), "png");
     }
 
-    QString xdotool_, binary_, window_;
+    QString binary_, window_;
     QTemporaryDir home_, work_;
     support::XServer server_;
     QProcess tool_;

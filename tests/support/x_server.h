@@ -8,10 +8,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace support {
 
@@ -31,7 +35,7 @@ public:
     // A display of our own among numbers other programs are unlikely to pick,
     // skipping any that hold a lock; Xvfb itself refuses a taken one, and the
     // next number is tried. True once the server's socket is there.
-    bool start() {
+    bool start(const QString& screenSize = QStringLiteral("1024x768")) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) return false;
         const int first = static_cast<int>(QCoreApplication::applicationPid() % kRange);
@@ -41,8 +45,9 @@ public:
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || QFile::exists(socket)) continue;
             display_ = QStringLiteral(":%1").arg(number);
             server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_.start(xvfb, {display_, QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            server_.start(xvfb,
+                          {display_, QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                           screenSize + QStringLiteral("x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             if (!server_.waitForStarted(5000)) continue;
             // Without an event loop QProcess learns of an exit only in a wait.
             QElapsedTimer clock;
@@ -73,6 +78,50 @@ public:
         env.insert(QStringLiteral("DISPLAY"), display_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         return env;
+    }
+
+    // Runs xdotool on this display (in `env`, when given); its standard
+    // output, trimmed, or nothing when it did not finish within 20 s.
+    QString xdotool(const QStringList& arguments, const QProcessEnvironment& env = {}) const {
+        QProcess process;
+        process.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        process.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The id of the first visible window whose title matches `title` (a
+    // regular expression), waiting up to `milliseconds` for one to appear;
+    // empty when none did.
+    QString waitForWindow(const QString& title, int milliseconds, const QProcessEnvironment& env = {}) const {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const QString found =
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
+                        env)
+                    .section(QLatin1Char('\n'), 0, 0);
+            if (!found.isEmpty()) return found;
+            QThread::msleep(100);
+        } while (clock.elapsed() < milliseconds);
+        return {};
+    }
+
+    // What the whole screen shows now, pixel for pixel (tests/support/screen_grab);
+    // a null picture when it cannot be read.
+    QImage screenshot() const {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("screen.png"));
+        QProcess grab;
+        grab.setProcessEnvironment(environment());
+        grab.start(QStringLiteral(TESS_BINARY_DIR "/tests/screen_grab"), {file});
+        if (!grab.waitForFinished(20000) || grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0)
+            return {};
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
 private:
