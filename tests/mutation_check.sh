@@ -43,7 +43,14 @@ mutations=(
   "frame rectangle dropped|$COMPOSER|s/surface\\.drawRectangle(/if (false) surface.drawRectangle(/"
 )
 
-export CCACHE_BASEDIR=$scratch CCACHE_DIR=${CCACHE_DIR:-$root/../.ccache} CCACHE_NOHASHDIR=1 QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen
+# ccache, when installed, makes each fault's rebuild cheaper; without it
+# every fault rebuilds what includes the changed header.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=$scratch CCACHE_DIR=${CCACHE_DIR:-$scratch/ccache} CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
 mkdir -p "$scratch"
 rm -rf "$tree"
@@ -53,7 +60,7 @@ tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$tree" -xf -
 if [ -d "$root/../shared" ]; then ln -sfn "$(cd "$root/../shared" && pwd)" "$scratch/shared"; else rm -f "$scratch/shared"; fi
 
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+  "${launcher[@]}" \
   -DTESSIVANEV_BENCH=OFF -DTESSIVANEV_FUZZ=OFF >"$scratch/configure.log" 2>&1 || {
   echo "configure failed, see $scratch/configure.log"; exit 2; }
 
