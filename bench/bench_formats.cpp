@@ -38,7 +38,9 @@
 
 namespace {
 
-enum class Format { Heic, HeicWithThumbnail, Png, Webp };
+// The first four are paired with their library's decoder, the others drawn
+// unchanged (reduced after decoding).
+enum class Format { Heic, HeicWithThumbnail, Png, Webp, Bmp24, Bmp8, Gif };
 
 struct FormatCase {
     const char* label;
@@ -101,6 +103,9 @@ std::array<std::string, 2> formatFiles(const FormatCase& c) {
     case Format::Webp:
         first = folder / (stem + ".webp"), make = {"cwebp", "-quiet", "-q", "80", jpeg, "-o", first.string()};
         break;
+    case Format::Bmp24:
+    case Format::Bmp8:
+    case Format::Gif: return {};  // drawn unchanged only: reducedCaseFile
     }
     std::filesystem::path second = first;
     second.replace_extension(".2" + first.extension().string());
@@ -117,6 +122,9 @@ std::vector<std::string> yardstick(const FormatCase& c, const std::string& path)
                 (std::filesystem::path(bench::benchFolder()) / "heif-convert-out.y4m").string()};
     case Format::Png: return {"pngtopnm", path};
     case Format::Webp: return {"dwebp", path};
+    case Format::Bmp24:
+    case Format::Bmp8:
+    case Format::Gif: break;
     }
     return {};
 }
@@ -171,30 +179,22 @@ BENCHMARK(firstRedrawAgainstItsLibraryTool)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-enum class PlainFormat { Bmp24, Bmp8, Gif };
-
-struct PlainCase {
-    const char* label;
-    PlainFormat format;
-    int width, height;
-};
-
-constexpr std::array<PlainCase, 3> kPlainCases = {{
-    {"BMP 24-bit 24MP", PlainFormat::Bmp24, 6000, 4000},
-    {"BMP 8-bit 24MP", PlainFormat::Bmp8, 6000, 4000},
-    {"GIF 12MP", PlainFormat::Gif, 4000, 3000},
+constexpr std::array<FormatCase, 3> kReducedCases = {{
+    {"BMP 24-bit 24MP", Format::Bmp24, 6000, 4000},
+    {"BMP 8-bit 24MP", Format::Bmp8, 6000, 4000},
+    {"GIF 12MP", Format::Gif, 4000, 3000},
 }};
 
 // The case's file, made when missing; empty when it could not be made.
-std::string plainFile(const PlainCase& c) {
+std::string reducedCaseFile(const FormatCase& c) {
     const std::string jpeg = bench::benchJpeg(c.width, c.height, bench::JpegMode::Baseline, 0);
     const std::filesystem::path folder = bench::benchFolder();
     const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height);
-    const std::filesystem::path path = folder / (stem + (c.format == PlainFormat::Bmp24  ? "-24bit.bmp"
-                                                         : c.format == PlainFormat::Bmp8 ? "-8bit.bmp"
-                                                                                         : ".gif"));
+    const std::filesystem::path path = folder / (stem + (c.format == Format::Bmp24  ? "-24bit.bmp"
+                                                         : c.format == Format::Bmp8 ? "-8bit.bmp"
+                                                                                    : ".gif"));
     if (std::filesystem::exists(path)) return path.string();
-    if (c.format == PlainFormat::Bmp24) {
+    if (c.format == Format::Bmp24) {
         const std::vector<char> bytes = slurp(jpeg);
         const auto decoded =
             pictures::decodeJpeg(pictures::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -205,7 +205,7 @@ std::string plainFile(const PlainCase& c) {
         if (bmp.empty()) return {};
         bench::writeBenchFile(path.string(), bmp);
     } else {
-        const std::string out = (c.format == PlainFormat::Bmp8 ? "BMP3:" : "GIF:") + path.string();
+        const std::string out = (c.format == Format::Bmp8 ? "BMP3:" : "GIF:") + path.string();
         if (!bench::runCommand(
                  {"convert", jpeg, "+dither", "-colors", "256", "-type", "Palette", "-compress", "None", out})
                  .ok)
@@ -214,10 +214,10 @@ std::string plainFile(const PlainCase& c) {
     return path.string();
 }
 
-void keystrokeRedrawUnchangedPlainPhoto(benchmark::State& state) {
-    const PlainCase& c = kPlainCases[std::size_t(state.range(0))];
+void keystrokeRedrawUnchangedReducedPhoto(benchmark::State& state) {
+    const FormatCase& c = kReducedCases[std::size_t(state.range(0))];
     state.SetLabel(c.label);
-    const std::string file = plainFile(c);
+    const std::string file = reducedCaseFile(c);
     if (file.empty()) {
         state.SkipWithError("the photo could not be made (ImageMagick)");
         return;
@@ -228,9 +228,9 @@ void keystrokeRedrawUnchangedPlainPhoto(benchmark::State& state) {
     window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
     for (auto _ : state) window.redraw(photo, ++keystroke);
 }
-BENCHMARK(keystrokeRedrawUnchangedPlainPhoto)
+BENCHMARK(keystrokeRedrawUnchangedReducedPhoto)
     ->Name("keystroke redraw/unchanged photo, reduced after decoding")
-    ->DenseRange(0, int(kPlainCases.size()) - 1)
+    ->DenseRange(0, int(kReducedCases.size()) - 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
