@@ -26,8 +26,10 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A decoded picture. How `pixels` is laid out depends on the kind; rows are
-// always stored top to bottom, pixels left to right, with no padding.
+// A decoded picture. `kind` is the format the file was in, also once the
+// picture is reduced for a DrawSizeHint. How `pixels` is laid out depends on
+// the kind (and for Gif, Pcx8 and Pcx1 on `averaged`); rows are always stored
+// top to bottom, pixels left to right, with no padding.
 //   Jpeg, Bmp      width × height × 3 bytes: red, green, blue.
 //   Icon, Cursor   width × height × 4 bytes: red, green, blue, alpha. Alpha is
 //                  0 where the icon's mask is set (transparent) and 255 where
