@@ -14,6 +14,12 @@
 // thumbnail), and kept beside them. Each comes in two copies whose bytes
 // differ after the picture (an extra box, chunk or trailing bytes), so
 // drawing them in turn makes every redraw a first one.
+//
+// Also a keystroke redraw with an unchanged photo in the formats whose
+// decoders ignore the drawing size (the picture is averaged down right after
+// decoding): a 24-megapixel 24-bit BMP (written by the project's BMP encoder
+// from the decoded 24 MP JPEG), a 24-megapixel 8-bit BMP and a 12-megapixel
+// GIF (ImageMagick, 256 colours without dithering, from the same JPEGs).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -27,10 +33,14 @@
 
 #include "bench_jpegs.h"
 #include "bench_window.h"
+#include "pictures/bmp_encoder.h"
+#include "pictures/decoders.h"
 
 namespace {
 
-enum class Format { Heic, HeicWithThumbnail, Png, Webp };
+// The first four are paired with their library's decoder, the others drawn
+// unchanged (reduced after decoding).
+enum class Format { Heic, HeicWithThumbnail, Png, Webp, Bmp24, Bmp8, Gif };
 
 struct FormatCase {
     const char* label;
@@ -93,6 +103,9 @@ std::array<std::string, 2> formatFiles(const FormatCase& c) {
     case Format::Webp:
         first = folder / (stem + ".webp"), make = {"cwebp", "-quiet", "-q", "80", jpeg, "-o", first.string()};
         break;
+    case Format::Bmp24:
+    case Format::Bmp8:
+    case Format::Gif: return {};  // drawn unchanged only: reducedCaseFile
     }
     std::filesystem::path second = first;
     second.replace_extension(".2" + first.extension().string());
@@ -109,6 +122,9 @@ std::vector<std::string> yardstick(const FormatCase& c, const std::string& path)
                 (std::filesystem::path(bench::benchFolder()) / "heif-convert-out.y4m").string()};
     case Format::Png: return {"pngtopnm", path};
     case Format::Webp: return {"dwebp", path};
+    case Format::Bmp24:
+    case Format::Bmp8:
+    case Format::Gif: break;
     }
     return {};
 }
@@ -160,6 +176,61 @@ void firstRedrawAgainstItsLibraryTool(benchmark::State& state) {
 BENCHMARK(firstRedrawAgainstItsLibraryTool)
     ->Name("first redraw after photo change vs the library's own decoder, paired")
     ->DenseRange(0, int(kCases.size()) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+constexpr std::array<FormatCase, 3> kReducedCases = {{
+    {"BMP 24-bit 24MP", Format::Bmp24, 6000, 4000},
+    {"BMP 8-bit 24MP", Format::Bmp8, 6000, 4000},
+    {"GIF 12MP", Format::Gif, 4000, 3000},
+}};
+
+// The case's file, made when missing; empty when it could not be made.
+std::string reducedCaseFile(const FormatCase& c) {
+    const std::string jpeg = bench::benchJpeg(c.width, c.height, bench::JpegMode::Baseline, 0);
+    const std::filesystem::path folder = bench::benchFolder();
+    const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::filesystem::path path = folder / (stem + (c.format == Format::Bmp24  ? "-24bit.bmp"
+                                                         : c.format == Format::Bmp8 ? "-8bit.bmp"
+                                                                                    : ".gif"));
+    if (std::filesystem::exists(path)) return path.string();
+    if (c.format == Format::Bmp24) {
+        const std::vector<char> bytes = slurp(jpeg);
+        const auto decoded =
+            pictures::decodeJpeg(pictures::Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        const auto* picture = std::get_if<pictures::Picture>(&decoded);
+        if (picture == nullptr) return {};
+        const auto bmp =
+            pictures::encodeBmp24(picture->width, picture->height, picture->pixels, pictures::kPixelsPerMetreAt72Dpi);
+        if (bmp.empty()) return {};
+        bench::writeBenchFile(path.string(), bmp);
+    } else {
+        const std::string out = (c.format == Format::Bmp8 ? "BMP3:" : "GIF:") + path.string();
+        if (!bench::runCommand(
+                 {"convert", jpeg, "+dither", "-colors", "256", "-type", "Palette", "-compress", "None", out})
+                 .ok)
+            return {};
+    }
+    return path.string();
+}
+
+void keystrokeRedrawUnchangedReducedPhoto(benchmark::State& state) {
+    const FormatCase& c = kReducedCases[std::size_t(state.range(0))];
+    state.SetLabel(c.label);
+    const std::string file = reducedCaseFile(c);
+    if (file.empty()) {
+        state.SkipWithError("the photo could not be made (ImageMagick)");
+        return;
+    }
+    const QString photo = QString::fromStdString(file);
+    bench::Window window;
+    std::int64_t keystroke = 0;
+    window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
+    for (auto _ : state) window.redraw(photo, ++keystroke);
+}
+BENCHMARK(keystrokeRedrawUnchangedReducedPhoto)
+    ->Name("keystroke redraw/unchanged photo, reduced after decoding")
+    ->DenseRange(0, int(kReducedCases.size()) - 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

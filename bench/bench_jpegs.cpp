@@ -69,15 +69,18 @@ std::vector<unsigned char> compress(int width, int height, JpegMode mode) {
     return bytes;
 }
 
-// The benchmark's pictures are kept between runs, so they are written whole
-// or not at all, through the project's one writer.
 void writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-    const files::WriteResult result = files::writeFile(QString::fromStdString(path.string()),
-                                                       {std::span<const std::uint8_t>(bytes)}, files::WriteMode::Batch);
-    if (!result.ok) throw std::runtime_error("cannot write " + path.string() + ": " + result.reason.toStdString());
+    writeBenchFile(path.string(), std::span<const std::uint8_t>(bytes));
 }
 
 }  // namespace
+
+// The benchmark's pictures are kept between runs, so they are written whole
+// or not at all, through the project's one writer.
+void writeBenchFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const files::WriteResult result = files::writeFile(QString::fromStdString(path), {bytes}, files::WriteMode::Batch);
+    if (!result.ok) throw std::runtime_error("cannot write " + path + ": " + result.reason.toStdString());
+}
 
 std::string benchFolder() {
     const char* tmp = std::getenv("TMPDIR");

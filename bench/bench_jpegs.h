@@ -2,6 +2,8 @@
 // compressor so that their entropy coding costs what a camera file costs.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace bench {
@@ -16,5 +18,9 @@ std::string benchJpeg(int width, int height, JpegMode mode, int variant);
 
 // The folder the files live in.
 std::string benchFolder();
+
+// Writes a benchmark file whole or not at all, through the project's one
+// writer (files/write_file.h); throws std::runtime_error when it cannot.
+void writeBenchFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace bench

@@ -62,8 +62,7 @@ Box boxOf(const QImage& image) { return {0, 0, image.width(), image.height()}; }
 // keeps (a template is 400 × 280), so a redraw does not fault in fresh pages.
 constexpr std::size_t kKeptPicturePixels = 1024 * 1024;
 
-// A JPEG or BMP picture, and a PNG, WebP or HEIF picture without alpha, is
-// opaque red, green, blue: its premultiplied form is
+// An opaque red, green, blue picture (pictures::isOpaqueRgb): its premultiplied form is
 // the same colours with alpha 255, written in one pass without the general
 // flattening and conversion below (the pixels are those that path gives).
 // The image uses `kept` as its memory when the picture is small enough, so it
@@ -90,11 +89,7 @@ QImage opaqueToImage(const pictures::Picture& picture, std::vector<QRgb>& kept) 
 
 // The decoded picture as the canvas draws it, converted afresh on each draw.
 QImage toImage(const pictures::Picture& picture, pictures::Rgb pcxZero, pictures::Rgb pcxOne, std::vector<QRgb>& kept) {
-    const bool rgb = picture.kind == pictures::PictureKind::Jpeg || picture.kind == pictures::PictureKind::Bmp ||
-                     ((picture.kind == pictures::PictureKind::Png || picture.kind == pictures::PictureKind::Webp ||
-                       picture.kind == pictures::PictureKind::Heif) &&
-                      !picture.hasAlpha);
-    if (rgb) {
+    if (pictures::isOpaqueRgb(picture)) {
         if (picture.pixels.size() ==
             static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3)
             return opaqueToImage(picture, kept);

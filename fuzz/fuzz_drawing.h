@@ -50,8 +50,9 @@ inline std::uint64_t expectedPixelBytes(const pictures::Picture& p) {
     case pictures::PictureKind::Icon:
     case pictures::PictureKind::Cursor: return w * h * 4;
     case pictures::PictureKind::Gif:
+        if (p.averaged) return w * h * 3;
         return static_cast<std::uint64_t>(p.imageWidth) * static_cast<std::uint64_t>(p.imageHeight);
-    case pictures::PictureKind::Pcx8:
+    case pictures::PictureKind::Pcx8: return p.averaged ? w * h * 3 : w * h;
     case pictures::PictureKind::Pcx1: return w * h;
     case pictures::PictureKind::Png:
     case pictures::PictureKind::Webp:
@@ -70,7 +71,7 @@ inline void checkPicture(const pictures::Picture& p) {
     if (p.kind == pictures::PictureKind::Gif && (p.imageWidth < 0 || p.imageHeight < 0))
         fail("negative GIF image size");
     if (p.pixels.size() != expectedPixelBytes(p)) fail("pixel buffer does not match the picture's size");
-    if (p.kind == pictures::PictureKind::Pcx1)
+    if (p.kind == pictures::PictureKind::Pcx1 && !p.averaged)
         for (auto v : p.pixels)
             if (v > 1) fail("a 1-bit PCX pixel is neither 0 nor 1");
 }

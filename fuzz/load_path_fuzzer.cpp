@@ -34,7 +34,7 @@ void writeAll(const std::uint8_t* data, std::size_t size) {
 
 bool samePicture(const pictures::Picture& a, const pictures::Picture& b) {
     return a.kind == b.kind && a.width == b.width && a.height == b.height && a.imageWidth == b.imageWidth &&
-           a.imageHeight == b.imageHeight && a.pixels == b.pixels && a.palette == b.palette;
+           a.imageHeight == b.imageHeight && a.averaged == b.averaged && a.pixels == b.pixels && a.palette == b.palette;
 }
 
 // The handles agree: both 0, or two live handles holding equal pictures.

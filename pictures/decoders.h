@@ -23,7 +23,8 @@ DecodeResult decodeWebp(Bytes data, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeHeif(Bytes data, DrawSizeHint hint = {}) noexcept;  // HEIF, HEIC, AVIF
 
 // Detects and decodes in one step; what loadPicture uses before registering.
-// The hint reaches the JPEG, PNG, WebP and HEIF decoders.
+// The hint reaches the JPEG, PNG, WebP and HEIF decoders; pictures of the
+// other kinds are reduced for it right after decoding (reduceDecodedPicture).
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint = {}) noexcept;
 
 // The same for a file, through the one file-loading path behind

@@ -5,26 +5,47 @@
 
 namespace pictures {
 
+namespace {
+
+// One channel of the colour `share` / 255 of the way from `zero` to `one`.
+std::uint8_t blend(std::uint8_t zero, std::uint8_t one, std::uint8_t share) {
+    return static_cast<std::uint8_t>((zero * (255 - share) + one * share + 127) / 255);
+}
+
+}  // namespace
+
+bool isOpaqueRgb(const Picture& picture) noexcept {
+    switch (picture.kind) {
+    case PictureKind::Jpeg:
+    case PictureKind::Bmp: return true;
+    case PictureKind::Png:
+    case PictureKind::Webp:
+    case PictureKind::Heif: return !picture.hasAlpha;
+    case PictureKind::Gif:
+    case PictureKind::Pcx8: return picture.averaged;
+    case PictureKind::Icon:
+    case PictureKind::Cursor:
+    case PictureKind::Pcx1: return false;
+    }
+    return false;
+}
+
 std::vector<Rgba> flattenPicture(const Picture& picture, Rgb pcxZero, Rgb pcxOne) {
     const auto width = static_cast<std::size_t>(std::max(picture.width, 0));
     const auto height = static_cast<std::size_t>(std::max(picture.height, 0));
     std::vector<Rgba> out(width * height);
     const auto& px = picture.pixels;
-    switch (picture.kind) {
-    case PictureKind::Jpeg:
-    case PictureKind::Bmp:
+    if (isOpaqueRgb(picture)) {
         for (std::size_t i = 0; i < out.size() && i * 3 + 2 < px.size(); ++i)
             out[i] = {px[i * 3], px[i * 3 + 1], px[i * 3 + 2], 255};
-        break;
+        return out;
+    }
+    switch (picture.kind) {
+    case PictureKind::Jpeg:
+    case PictureKind::Bmp: break;  // opaque red, green, blue, above
     case PictureKind::Png:
     case PictureKind::Webp:
     case PictureKind::Heif:
-        if (!picture.hasAlpha) {
-            for (std::size_t i = 0; i < out.size() && i * 3 + 2 < px.size(); ++i)
-                out[i] = {px[i * 3], px[i * 3 + 1], px[i * 3 + 2], 255};
-            break;
-        }
-        [[fallthrough]];
     case PictureKind::Icon:
     case PictureKind::Cursor:
         for (std::size_t i = 0; i < out.size() && i * 4 + 3 < px.size(); ++i)
@@ -53,6 +74,12 @@ std::vector<Rgba> flattenPicture(const Picture& picture, Rgb pcxZero, Rgb pcxOne
         }
         break;
     case PictureKind::Pcx1:
+        if (picture.averaged) {
+            for (std::size_t i = 0; i < out.size() && i < px.size(); ++i)
+                out[i] = {blend(pcxZero.r, pcxOne.r, px[i]), blend(pcxZero.g, pcxOne.g, px[i]),
+                          blend(pcxZero.b, pcxOne.b, px[i]), 255};
+            break;
+        }
         for (std::size_t i = 0; i < out.size() && i < px.size(); ++i) {
             const Rgb c = px[i] ? pcxOne : pcxZero;
             out[i] = {c.r, c.g, c.b, 255};

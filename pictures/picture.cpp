@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "block_average.h"
 #include "decoders.h"
 #include "limits.h"
 #include "picture.h"
@@ -214,17 +215,36 @@ const char* failureKindName(FailureKind kind) noexcept {
     return "unknown";
 }
 
+namespace {
+
+constexpr FailureCode kReduceOutOfMemory{FailureKind::OutOfMemory, "out of memory while reducing the picture"};
+
+// A picture from a decoder that ignores the hint, reduced for it right after
+// decoding (block_average.h).
+DecodeResult reducedFor(DecodeResult&& result, DrawSizeHint hint) noexcept {
+    if (auto* picture = std::get_if<Picture>(&result)) {
+        try {
+            reduceDecodedPicture(*picture, hint);
+        } catch (const std::bad_alloc&) {
+            return fail(kReduceOutOfMemory);
+        }
+    }
+    return std::move(result);
+}
+
+}  // namespace
+
 DecodeResult decodePicture(Bytes data, DrawSizeHint hint) noexcept {
     const auto kind = detectPictureFormat(data);
     if (!kind) return fail(kNoSignature);
     switch (*kind) {
-    case PictureKind::Bmp: return decodeBmp(data);
+    case PictureKind::Bmp: return reducedFor(decodeBmp(data), hint);
     case PictureKind::Jpeg: return decodeJpeg(data, hint);
     case PictureKind::Icon:
-    case PictureKind::Cursor: return decodeIcon(data);
-    case PictureKind::Gif: return decodeGif(data);
+    case PictureKind::Cursor: return reducedFor(decodeIcon(data), hint);
+    case PictureKind::Gif: return reducedFor(decodeGif(data), hint);
     case PictureKind::Pcx8:
-    case PictureKind::Pcx1: return decodePcx(data);
+    case PictureKind::Pcx1: return reducedFor(decodePcx(data), hint);
     case PictureKind::Png: return decodePng(data, hint);
     case PictureKind::Webp: return decodeWebp(data, hint);
     case PictureKind::Heif: return decodeHeif(data, hint);

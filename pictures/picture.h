@@ -26,8 +26,10 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A decoded picture. How `pixels` is laid out depends on the kind; rows are
-// always stored top to bottom, pixels left to right, with no padding.
+// A decoded picture. `kind` is the format the file was in, also once the
+// picture is reduced for a DrawSizeHint. How `pixels` is laid out depends on
+// the kind (and for Gif, Pcx8 and Pcx1 on `averaged`); rows are always stored
+// top to bottom, pixels left to right, with no padding.
 //   Jpeg, Bmp      width × height × 3 bytes: red, green, blue.
 //   Icon, Cursor   width × height × 4 bytes: red, green, blue, alpha. Alpha is
 //                  0 where the icon's mask is set (transparent) and 255 where
@@ -38,8 +40,15 @@ struct Rgb {
 //                  logical screen; the image sits at its top-left corner.
 //                  Rows of a non-interlaced image below the screen are not
 //                  kept (imageHeight is then the screen's height).
-//   Pcx8           width × height colour indices into `palette`.
-//   Pcx1           width × height bytes, each 0 or 1.
+//                  When `averaged`: width × height × 3 bytes, red, green,
+//                  blue, of the screen as drawn (imageWidth × imageHeight is
+//                  then width × height; the palette is not used).
+//   Pcx8           width × height colour indices into `palette`. When
+//                  `averaged`: width × height × 3 bytes, red, green, blue.
+//   Pcx1           width × height bytes, each 0 or 1. When `averaged`: each
+//                  byte the share of 1 bits in its block, 0 (all 0 bits) to
+//                  255 (all 1 bits): the picture is drawn in the two colours
+//                  the drawing context supplies, blended by that share.
 //   Png, Webp,     width × height × 4 bytes, red, green, blue, alpha (not
 //   Heif           premultiplied), when `hasAlpha`; otherwise width × height
 //                  × 3 bytes, red, green, blue. Heif also stands for AVIF.
@@ -52,6 +61,7 @@ struct Picture {
     std::int32_t imageWidth = 0;   // Gif only
     std::int32_t imageHeight = 0;  // Gif only
     bool hasAlpha = false;         // Png, Webp, Heif
+    bool averaged = false;         // Gif, Pcx8, Pcx1: reduced for a DrawSizeHint
     std::vector<std::uint8_t> pixels;
     std::array<Rgb, 256> palette{};
 };
@@ -61,13 +71,15 @@ struct Picture {
 // to 7/8) that still keeps at least twice this size in both directions, so a
 // picture drawn at this size is still an average of source pixels; a still
 // WebP is decoded by its library's averaging rescaler to the largest whole
-// fraction that does the same, a PNG or HEIF picture is shrunk to that
-// fraction by averaging blocks of pixels after decoding, and a HEIF file that
+// fraction that does the same, a picture of every other kind (PNG, HEIF,
+// BMP, icon, cursor, GIF, PCX) is shrunk to that fraction by averaging
+// blocks of pixels right after decoding (block_average.h; GIF, 8-bit and
+// 1-bit PCX then change their layout, see Picture), and a HEIF file that
 // carries a thumbnail at least twice this size (in the picture's proportions)
 // yields the thumbnail instead.
 // Such a Picture has the reduced size and is meant to be drawn only at the
-// hinted size. Other kinds ignore the hint. 0 × 0, the default, asks for the
-// natural size.
+// hinted size; a picture too small to reduce is the same as without a hint.
+// 0 × 0, the default, asks for the natural size.
 struct DrawSizeHint {
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -12,7 +12,7 @@ TESS_PACKAGES=(
   xvfb xauth xdotool x11-utils xclip qt6-translations-l10n
   clang libclang-rt-14-dev
   libjpeg-turbo-progs python3 python3-pil
-  webp libheif-examples netpbm
+  webp libheif-examples netpbm imagemagick
   qt6-svg-dev desktop-file-utils appstream dpkg-dev fakeroot file
 )
 

@@ -15,6 +15,7 @@
 #include "card_test_support.h"
 #include "pictures/picture.h"
 #include "support/bytes.h"
+#include "support/picture_builders.h"
 
 namespace {
 
@@ -401,8 +402,8 @@ TEST_F(SurfaceTest, DeadHandlesDrawNothing) {
 }
 
 struct LoadedPicture {
-    explicit LoadedPicture(const std::vector<std::uint8_t>& bytes)
-        : handle(pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()))) {}
+    explicit LoadedPicture(const std::vector<std::uint8_t>& bytes, pictures::DrawSizeHint hint = {})
+        : handle(pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()), hint)) {}
     ~LoadedPicture() { pictures::unloadPicture(handle); }
     pictures::PictureHandle handle;
 };
@@ -501,6 +502,48 @@ TEST_F(SurfaceTest, OneBitPcxTakesItsColoursFromTheContextAndIconMasksLeaveTheSu
         surface.drawPicture(picture.handle, 0, 0);
         for (const auto& [at, want] : c.probes)
             EXPECT_EQ(pixel(surface, at.x(), at.y()), want) << c.name << " at " << at.x() << "," << at.y();
+    }
+}
+
+// Pictures loaded for the size they are drawn at are kept reduced (a block
+// average of what they draw); stretched to that size they must draw what the
+// full picture draws there, in the surface's own colours for a 1-bit PCX and
+// over what was there for an icon's masked pixels. 42 × 42 for 7 × 7: kept
+// at 14 × 14, so both stretches average whole blocks (6 × 6 and 2 × 2) and
+// agree to rounding; the GIF's image edges fall on block edges too.
+TEST_F(SurfaceTest, APictureReducedForItsDrawingSizeDrawsLikeTheFullPicture) {
+    using support::Gif, support::IconImage, support::IconEntry, support::Pcx;
+    DrawingState state = withBackground(0x563412);
+    state.brushColour = 0x0000FF;     // red for 0 bits
+    state.textBackColour = 0x00FF00;  // green for 1 bits
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"24-bit BMP", cardtest::bmp24(42, 42, [](int x, int y) { return qRgb(5 * x, 5 * y, (x * y) % 256); })},
+        {"icon",
+         support::iconFile({IconEntry{.image = IconImage{.width = 42, .headerHeight = 84}.build(), .widthByte = 42}})},
+        {"GIF", Gif{.screenWidth = 42, .screenHeight = 42, .imageWidth = 30, .imageHeight = 36}.build()},
+        {"8-bit PCX", Pcx{.xmax = 41, .ymax = 41, .bytesPerLine = 42}.build()},
+        {"1-bit PCX", Pcx{.version = 3, .bits = 1, .xmax = 41, .ymax = 41, .bytesPerLine = 6}.build()},
+    };
+    for (const auto& c : cases) {
+        const LoadedPicture full(c.bytes);
+        const LoadedPicture reduced(c.bytes, {7, 7});
+        ASSERT_NE(full.handle, 0) << c.name;
+        ASSERT_NE(reduced.handle, 0) << c.name;
+        ASSERT_EQ(pictures::findPicture(reduced.handle)->width, 14) << c.name;
+        Surface want(7, 7, state), have(7, 7, state);
+        want.drawPicture(full.handle, 0, 0, 7, 7);
+        have.drawPicture(reduced.handle, 0, 0, 7, 7);
+        int worst = 0;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const QRgb a = pixel(want, x, y), b = pixel(have, x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2) << c.name;
     }
 }
 
