@@ -143,6 +143,14 @@ void setModified(const std::string& path, pictures::FileTime modified) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Rewrites the red of onePixelBmp's pixel in place: the same inode and size.
+void setRedInPlace(const std::string& path, std::uint8_t red) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(::pwrite(descriptor, &red, 1, 56), 1);
+    ::close(descriptor);
+}
+
 // Loads, registering and unloading as the card does, and tells what the
 // loader did meanwhile: "red R: decoded D, reused U, read N" (red -1 when
 // nothing loaded).
@@ -165,6 +173,7 @@ std::string load(const std::string& path, pictures::DrawSizeHint hint = {}) {
 class FileKeyLoading : public FileLoading {
 protected:
     static constexpr std::int64_t kAnHourOn = 3600;
+    static constexpr pictures::DrawSizeHint card{60, 65}, larger{180, 195};  // the card at 1x and 3x
 
     void SetUp() override {
         FileLoading::SetUp();
@@ -182,7 +191,6 @@ protected:
 
 TEST_F(FileKeyLoading, ASettledUnchangedFileIsNotReadAgain) {
     pictures::setFileClockOffsetForTesting(kAnHourOn);
-    const pictures::DrawSizeHint card{60, 65}, larger{180, 195};
     EXPECT_EQ(load(path_, card), "red 10: decoded 1, reused 0, read 1");
     EXPECT_EQ(load(path_, card), "red 10: decoded 0, reused 1, read 0");
     // Another hint decodes the kept bytes; the first hint's decode stays.
@@ -243,12 +251,9 @@ TEST_F(FileKeyLoading, AFileChangedAroundItsLastReadIsReadAndCompared) {
     EXPECT_EQ(load(path_), "red 10: decoded 1, reused 0, read 1");
     EXPECT_EQ(load(path_), "red 10: decoded 0, reused 1, read 1");
 
-    // Rewritten in place at once, most likely in the same tick: the same key.
-    const int descriptor = ::open(path_.c_str(), O_WRONLY);
-    ASSERT_GE(descriptor, 0);
-    const std::uint8_t red = 30;
-    EXPECT_EQ(::pwrite(descriptor, &red, 1, 56), 1);
-    ::close(descriptor);
+    // Rewritten in place at once: where the kernel stamps from its coarse clock
+    // alone, most likely in the same tick, so with the same key.
+    setRedInPlace(path_, 30);
     EXPECT_EQ(load(path_), "red 30: decoded 1, reused 0, read 1");
 
     // Read again once its times have settled, the key is trusted from then on.
@@ -275,7 +280,6 @@ TEST_F(FileKeyLoading, AFileChangedAroundItsLastReadIsReadAndCompared) {
 TEST_F(FileKeyLoading, AFileTooLargeToKeepKeepsItsDecodesUnderItsKey) {
     ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(pictures::kMaxRememberedFileBytes + 1)), 0);
     pictures::setFileClockOffsetForTesting(kAnHourOn);
-    const pictures::DrawSizeHint card{60, 65}, larger{180, 195};
     EXPECT_EQ(load(path_, card), "red 10: decoded 1, reused 0, read 1");
     EXPECT_EQ(load(path_, card), "red 10: decoded 0, reused 1, read 0");
     EXPECT_EQ(load(path_, larger), "red 10: decoded 1, reused 0, read 1");
@@ -287,11 +291,7 @@ TEST_F(FileKeyLoading, AFileTooLargeToKeepKeepsItsDecodesUnderItsKey) {
     pictures::setFileClockOffsetForTesting(kAnHourOn);
     EXPECT_EQ(load(path_, card), "red 10: decoded 1, reused 0, read 1");
     waitForLaterStamp(keyOf(path_).changed);
-    const int descriptor = ::open(path_.c_str(), O_WRONLY);
-    ASSERT_GE(descriptor, 0);
-    const std::uint8_t red = 40;
-    EXPECT_EQ(::pwrite(descriptor, &red, 1, 56), 1);
-    ::close(descriptor);
+    setRedInPlace(path_, 40);
     EXPECT_EQ(load(path_, card), "red 40: decoded 1, reused 0, read 1");
 }
 
