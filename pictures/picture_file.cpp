@@ -67,14 +67,16 @@ void setFileClockOffsetForTesting(std::int64_t seconds) noexcept {
 // reading that is never earlier, cut down to the file system's granularity:
 // a nanosecond on ext4, XFS, Btrfs, F2FS and tmpfs, a whole second on ext2,
 // ext3 and ext4 with small inodes. `readAt` is read from that same coarse
-// clock (so there is no lag between the two to allow for) before the file
-// was opened. A write that ended before then is in the bytes that were read.
-// A write after it is stamped with at least readAt cut down to whole
-// seconds, which is later than both times of the key, so the key it leaves
-// differs. The two seconds leave room for the one-second file systems and
-// make the granularity, which a program cannot ask for, not matter; the
-// cost is that a photo saved less than two seconds before a redraw is read
-// at that redraw and the next.
+// clock before the file is opened: CLOCK_REALTIME would run up to a tick
+// ahead of the stamps, and a monotonic clock cannot be compared with them
+// at all. A write that ended before then is in the bytes that were read. A
+// write after it is stamped with at least readAt cut down to whole seconds,
+// which is later than both times of the key, so the key it leaves differs.
+// The two seconds leave room for the one-second file systems (and would
+// for FAT's two-second times, though FAT is not trusted for another reason:
+// FileKey::localTimes) and make the granularity, which a program cannot ask
+// for, not matter. The cost: a photo is read and compared at every redraw
+// until two seconds after it last changed, and once more after that.
 //
 // Clock jumps. The stamps come from the same clock, so a jump forward moves
 // later stamps forward too and changes nothing. A jump back could stamp a
@@ -85,8 +87,8 @@ void setFileClockOffsetForTesting(std::int64_t seconds) noexcept {
 //
 // What no key can show, here as in every tool that trusts these times: a
 // write is stamped when it begins, and a write through a shared memory map
-// when it first touches a clean page, so bytes that land more than the
-// margin after their stamp without changing the size are not seen until the
+// when it first touches a clean page, so bytes that land more than two
+// seconds after their stamp without changing the size are not seen until the
 // key changes again. Picture editors write whole files.
 bool keyStillVouches(const FileKey& key, FileTime readAt, FileTime now) noexcept {
     if (!key.localTimes || now < readAt) return false;

@@ -37,10 +37,9 @@ struct FileKey {
     // The file lives on a local file system known to stamp both times from
     // this machine's clock and to keep the status-change time as its own
     // (ext2/3/4, XFS, Btrfs, F2FS, tmpfs, overlayfs). Others are not trusted:
-    // FAT keeps no status-change time, so restoring the modification time
-    // restores the whole key once the inode is read back from the disk, and
-    // FUSE or network file systems report what a program or another
-    // machine's clock says.
+    // FAT stores no status-change time, so a restored modification time can
+    // bring the whole key back, and FUSE or network file systems report what
+    // a program or another machine's clock says.
     bool localTimes = false;
     friend bool operator==(const FileKey&, const FileKey&) = default;
 };
