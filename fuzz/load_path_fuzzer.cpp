@@ -1,12 +1,17 @@
 // Fuzzes the one file-loading path, loadPicture(path, hint), the way the
 // user's photo is loaded: the input is written to a temporary file and loaded
-// twice, then changed by one byte (or cut by one) and loaded again. The first
-// load must give what loadPicture(bytes, hint) gives for the same bytes; the
-// second must reuse that decode; the changed file must be decoded afresh and
-// give what its own bytes give. The hint (natural size or a size to draw at,
-// which picks a JPEG's reduced scale) comes from the input's bytes. The file
-// name is made unique once (mkstemp) and the file is written afresh for each
-// load.
+// twice with the same hint, then once with another hint, then changed by one
+// byte (or cut by one), written afresh and loaded again. Every load must give
+// what loadPicture(bytes, hint) gives for the same bytes. The first load
+// decodes. The loader's clock runs an hour ahead for the next two, so the
+// file's key is trusted: the second load must reuse the first decode and
+// the load with another hint must decode the kept bytes, neither reading the
+// file (when the decode and the bytes were kept, on a file system whose
+// times are trusted). The clock is set back for the changed file, as it
+// would be stamped in the same tick as the first on a coarse clock: it must
+// be read and decoded afresh. The hints (natural size or a size to draw at,
+// which picks a JPEG's reduced scale) come from the input's bytes. The file
+// name is made unique once (mkstemp).
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "fuzz_drawing.h"
+#include "pictures/picture_file.h"
 
 namespace {
 
@@ -48,16 +54,33 @@ void expectSame(pictures::PictureHandle a, pictures::PictureHandle b, const char
 }
 
 // Loads the file as it stands and checks it against a load of `bytes` from
-// memory. The file exists only while it is loaded, so a run that is stopped
-// leaves nothing behind.
+// memory.
 pictures::PictureHandle loadFile(const std::vector<std::uint8_t>& bytes, pictures::DrawSizeHint hint) {
-    writeAll(bytes.data(), bytes.size());
     const auto fromFile = pictures::loadPicture(tempPath(), hint);
-    ::unlink(tempPath().c_str());
     const auto fromBytes = pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()), hint);
     expectSame(fromFile, fromBytes, "file and bytes entries disagree");
     pictures::unloadPicture(fromBytes);
     return fromFile;
+}
+
+// Whether the loader trusts file keys in the temporary folder at all.
+bool keysTrusted() {
+    pictures::FileStatus status = pictures::FileStatus::Ok;
+    const auto file = pictures::PictureFile::open(tempPath(), status);
+    return file && file->key().localTimes;
+}
+
+pictures::DrawSizeHint hintFrom(std::uint32_t mix) {
+    if (mix % 4 == 0) return {};
+    return {static_cast<std::int32_t>(1 + (mix >> 2) % 512), static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
+}
+
+void expectCounts(const pictures::FileDecodeCounts& before, std::uint64_t decoded, std::uint64_t reused,
+                  std::uint64_t read, const char* what) {
+    const auto after = pictures::fileDecodeCounts();
+    if (after.decoded - before.decoded != decoded || after.reused - before.reused != reused ||
+        after.read - before.read != read)
+        fuzzing::fail(what);
 }
 
 }  // namespace
@@ -76,40 +99,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);
-    std::uint32_t mix = 2166136261u;  // FNV-1a over the input: where to change it, and the hint
+    std::uint32_t mix = 2166136261u;  // FNV-1a over the input: where to change it, and the hints
     for (std::uint8_t b : bytes) mix = (mix ^ b) * 16777619u;
-    const pictures::DrawSizeHint hint = mix % 4 == 0
-                                            ? pictures::DrawSizeHint{}
-                                            : pictures::DrawSizeHint{static_cast<std::int32_t>(1 + (mix >> 2) % 512),
-                                                                     static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
+    const pictures::DrawSizeHint hint = hintFrom(mix);
+    const pictures::DrawSizeHint otherHint =
+        hint == pictures::DrawSizeHint{} ? hintFrom(mix + 1) : pictures::DrawSizeHint{};
 
-    const auto start = pictures::fileDecodeCounts();
+    // The file exists only while it is loaded, so a run that is stopped
+    // leaves at most this one file behind.
+    writeAll(bytes.data(), bytes.size());
+    pictures::setFileClockOffsetForTesting(3600);
+    const bool trusted = keysTrusted();
+    auto counts = pictures::fileDecodeCounts();
     const auto first = loadFile(bytes, hint);
-    const auto afterFirst = pictures::fileDecodeCounts();
-    if (afterFirst.decoded != start.decoded + 1 || afterFirst.reused != start.reused)
-        fuzzing::fail("a first load did not decode");
+    expectCounts(counts, 1, 0, 1, "a first load did not decode");
 
-    // The same bytes again: the last decode is handed out when it was kept.
-    const auto second = loadFile(bytes, hint);
-    expectSame(first, second, "a repeated load gives another picture");
-    const auto afterSecond = pictures::fileDecodeCounts();
+    // The same file again: the kept decode is handed out, unread when the key is trusted.
     const auto* picture = pictures::findPicture(first);
     const bool kept = picture != nullptr && picture->pixels.size() <= pictures::kMaxRememberedFileBytes;
-    if (afterSecond.reused != afterFirst.reused + (kept ? 1u : 0u) ||
-        afterSecond.decoded != afterFirst.decoded + (kept ? 0u : 1u))
-        fuzzing::fail("a repeated load did not reuse the kept decode");
+    counts = pictures::fileDecodeCounts();
+    const auto second = loadFile(bytes, hint);
+    expectSame(first, second, "a repeated load gives another picture");
+    expectCounts(counts, kept ? 0 : 1, kept ? 1 : 0, kept && trusted ? 0 : 1,
+                 "a repeated load did not reuse the kept decode");
     pictures::unloadPicture(second);
     fuzzing::drawAndUnload(first);
 
-    // Changed bytes are never the kept decode.
+    // Another hint decodes the kept bytes, unread when the key is trusted.
+    counts = pictures::fileDecodeCounts();
+    fuzzing::drawAndUnload(loadFile(bytes, otherHint));
+    expectCounts(counts, 1, 0, kept && trusted ? 0 : 1, "another hint read the file again");
+    ::unlink(tempPath().c_str());
+
+    // Changed bytes are never a kept decode.
     if (!bytes.empty()) {
         if ((mix >> 20) % 4 == 0) bytes.pop_back();
         else bytes[(mix >> 1) % bytes.size()] ^= static_cast<std::uint8_t>(1u + (mix >> 24) % 255u);
     }
+    writeAll(bytes.data(), bytes.size());
+    pictures::setFileClockOffsetForTesting(0);
+    counts = pictures::fileDecodeCounts();
     const auto changed = loadFile(bytes, hint);
-    const auto afterChange = pictures::fileDecodeCounts();
-    if (afterChange.decoded != afterSecond.decoded + 1 || afterChange.reused != afterSecond.reused)
-        fuzzing::fail("changed bytes reused the kept decode");
+    ::unlink(tempPath().c_str());
+    expectCounts(counts, 1, 0, 1, "changed bytes reused the kept decode");
     fuzzing::drawAndUnload(changed);
     return 0;
 }

@@ -88,65 +88,88 @@ constexpr FailureCode kOutOfMemory{FailureKind::OutOfMemory, "out of memory whil
 // The one way a file is loaded. The file is opened without blocking and
 // refused unless it is a regular file (a folder, a device or a pipe holds no
 // picture, and reading one could block or never end); one larger than
-// kMaxFileBytes is refused unread. Otherwise it is read whole, as it stands
-// at that moment, and decoded from memory.
+// kMaxFileBytes is refused unread. Otherwise it is decoded from memory as it
+// stands at that moment.
 //
-// The last decodes are kept (one per hint, up to three), to be reused when
-// the same bytes come again with the same hint: the card is redrawn on every keystroke and the photo file is
-// read afresh each time, but it rarely changes between two keystrokes.
-// Equality is decided on the bytes themselves, never on a name, a size, a
-// time stamp or a hash, so any change to the file shows at the next load.
+// The card is redrawn on every keystroke and loads the photo each time, but
+// the file rarely changes between two keystrokes. So the last file's decodes
+// are kept (one per hint, up to three), with its bytes when they are within
+// kMaxRememberedFileBytes, and with the key fstat gave for the opened file
+// just before they were read (picture_file.h). A load whose key matches and
+// still vouches for the kept bytes (keyStillVouches: the file's times were
+// settled when it was read) reuses the decode for its hint, or decodes the
+// kept bytes, without reading the file. Any other load reads the file whole;
+// bytes equal to the kept ones, byte for byte, are the same file whatever
+// its name or times say (the key is then renewed), and anything else is a
+// new file: every kept decode goes. A file whose bytes are too large to keep
+// keeps only its decodes, reused while its key vouches for them and decoded
+// afresh otherwise. So any change to the file shows at the next load.
 class LastFileDecode {
     static constexpr std::size_t kComparePiece = 256 * 1024;
 
 public:
     DecodeResult load(const std::string& path, DrawSizeHint hint) {
         if (path.empty()) return fail(kNoPath);
-        {
-            FileStatus status = FileStatus::Ok;
-            auto file = PictureFile::open(path, status);
-            if (!file) return fail(status == FileStatus::NotRegular ? kNotRegularFile : kCannotOpen);
-            if (file->size() > kMaxFileBytes) return fail(kFileTooLarge);
-            // The bytes land in a buffer kept between loads (a large photo then
-            // costs a copy from the page cache, not fresh pages), and are
-            // compared piece by piece while each piece is still in the cache.
-            const auto size = static_cast<std::size_t>(file->size());
-            try {
-                incoming_.resize(size);
-            } catch (const std::bad_alloc&) {
-                return fail(kOutOfMemory);
+        const FileTime now = fileClockNow();  // before the file is opened: see keyStillVouches
+        FileStatus status = FileStatus::Ok;
+        auto file = PictureFile::open(path, status);
+        if (!file) return fail(status == FileStatus::NotRegular ? kNotRegularFile : kCannotOpen);
+        if (file->size() > kMaxFileBytes) return fail(kFileTooLarge);
+        const FileKey key = file->key();
+        const bool vouched = key_ && *key_ == key && keyStillVouches(*key_, readAt_, now);
+        if (vouched) {
+            if (const Picture* kept = find(hint)) {
+                ++counts_.reused;
+                return *kept;
             }
-            bool same = !kept_.empty() && size == bytes_.size();
-            std::size_t got = 0;
-            while (got < size) {
-                const std::size_t piece = std::min(kComparePiece, size - got);
-                const std::size_t n = file->read(std::span<std::uint8_t>(incoming_.data() + got, piece));
-                if (n == 0) break;  // the file shrank since it was opened
-                same = same && std::memcmp(incoming_.data() + got, bytes_.data() + got, n) == 0;
-                got += n;
+            if (bytesKept_) return decodeAndKeep(bytes_, hint);
+        }
+
+        // The bytes land in a buffer kept between loads (a large photo then
+        // costs a copy from the page cache, not fresh pages), and are
+        // compared piece by piece while each piece is still in the cache.
+        const auto size = static_cast<std::size_t>(file->size());
+        try {
+            incoming_.resize(size);
+        } catch (const std::bad_alloc&) {
+            return fail(kOutOfMemory);
+        }
+        ++counts_.read;
+        bool same = bytesKept_ && size == bytes_.size();
+        std::size_t got = 0;
+        while (got < size) {
+            const std::size_t piece = std::min(kComparePiece, size - got);
+            const std::size_t n = file->read(std::span<std::uint8_t>(incoming_.data() + got, piece));
+            if (n == 0) break;  // the file shrank since it was opened
+            same = same && std::memcmp(incoming_.data() + got, bytes_.data() + got, n) == 0;
+            got += n;
+        }
+        file.reset();
+        incoming_.resize(got);
+        same = same && got == bytes_.size();
+
+        if (same) {
+            key_ = key;  // the kept bytes were read again: the key now stands for them
+            readAt_ = now;
+            if (const Picture* kept = find(hint)) {
+                ++counts_.reused;
+                return *kept;
             }
-            incoming_.resize(got);
-            same = same && got == bytes_.size();
-            if (same) {
-                for (const Kept& kept : kept_) {
-                    if (kept.hint == hint) {
-                        ++counts_.reused;
-                        return kept.picture;
-                    }
-                }
-            } else {
-                kept_.clear();  // the old pictures go before a new copy is made
+            return decodeAndKeep(bytes_, hint);
+        }
+        // When the key vouched, this is the kept file, too large to keep its
+        // bytes: its other decodes still stand. Otherwise it is a new file.
+        if (!vouched) forget();  // the old pictures go before a new copy is made
+        DecodeResult result = decodeAndKeep(incoming_, hint);
+        if (!vouched && !kept_.empty()) {
+            key_ = key;
+            readAt_ = now;
+            if (incoming_.size() <= kMaxRememberedFileBytes) {
+                bytes_.swap(incoming_);
+                bytesKept_ = true;
             }
         }
-        ++counts_.decoded;
-        DecodeResult result = decodePicture(incoming_, hint);
-        const auto* picture = std::get_if<Picture>(&result);
-        // Only a file and pictures within kMaxRememberedFileBytes are kept;
-        // a larger buffer is let go rather than held between loads.
-        if (picture != nullptr && incoming_.size() <= kMaxRememberedFileBytes) {
-            if (kept_.empty()) bytes_.swap(incoming_);
-            keep(hint, *picture);
-        }
+        // A buffer larger than kMaxRememberedFileBytes is let go rather than held between loads.
         if (incoming_.size() > kMaxRememberedFileBytes) std::vector<std::uint8_t>().swap(incoming_);
         return result;
     }
@@ -162,6 +185,21 @@ private:
     };
     static constexpr std::size_t kKeptHints = 3;
 
+    const Picture* find(DrawSizeHint hint) const noexcept {
+        for (const Kept& kept : kept_)
+            if (kept.hint == hint) return &kept.picture;
+        return nullptr;
+    }
+
+    // Decodes bytes of the kept file (or of the file just read) and keeps the picture.
+    DecodeResult decodeAndKeep(Bytes bytes, DrawSizeHint hint) {
+        ++counts_.decoded;
+        DecodeResult result = decodePicture(bytes, hint);
+        if (const auto* picture = std::get_if<Picture>(&result)) keep(hint, *picture);
+        return result;
+    }
+
+    // Only pictures within kMaxRememberedFileBytes, together, are kept.
     void keep(DrawSizeHint hint, const Picture& picture) {
         if (picture.pixels.size() > kMaxRememberedFileBytes) return;
         if (kept_.size() >= kKeptHints) kept_.erase(kept_.begin());
@@ -174,7 +212,16 @@ private:
         kept_.push_back(Kept{hint, picture});
     }
 
-    std::vector<std::uint8_t> bytes_;     // the file behind kept_, as it was read
+    void forget() noexcept {
+        kept_.clear();
+        bytesKept_ = false;
+        key_.reset();
+    }
+
+    std::vector<std::uint8_t> bytes_;  // the kept file, as it was read, when bytesKept_
+    bool bytesKept_ = false;
+    std::optional<FileKey> key_;          // the kept file's key, when anything is kept
+    FileTime readAt_;                     // when the kept file was last read (fileClockNow)
     std::vector<std::uint8_t> incoming_;  // the file being loaded now
     std::vector<Kept> kept_;              // oldest first
     FileDecodeCounts counts_;

@@ -97,26 +97,36 @@ PictureHandle loadPicture(const std::uint8_t* bytes, std::int64_t length, const 
 // when none is given). The path is used as it is (UTF-8 on this platform); an
 // empty path gives 0 without touching any file. Only a regular file is read:
 // a folder, a device or a pipe gives 0 at once, without blocking, and so does
-// a file larger than kMaxFileBytes (limits.h). Otherwise the whole file is
-// read at every call, so a changed file shows its new content at once,
-// whatever its size or time stamp, and decoded as its bytes would be.
+// a file larger than kMaxFileBytes (limits.h). Whatever its size or time
+// stamps, a changed file shows its new content at the next call, decoded as
+// its bytes would be.
 //
-// When the bytes read are identical, byte for byte, to those of the last
-// file decoded here, and that file was decoded with the same hint, a copy of
-// that decode is registered instead of decoding again. The decodes of the
-// last file are kept, one for each of up to three hints (the card is drawn at
-// more than one scale), and only while the file and all their pixels are
-// within kMaxRememberedFileBytes; larger ones are decoded every time.
+// The decodes of the last file loaded are kept, one for each of up to three
+// hints (the card is drawn at more than one scale), while all their pixels
+// are within kMaxRememberedFileBytes; so is the file's content, while it is
+// within that size too. The file is opened and examined (fstat) at every
+// call. When its device, inode, size and modification and status-change
+// times are those it had when it was last read, and those times were then
+// more than two seconds old (on ext2/3/4, XFS, Btrfs, F2FS, tmpfs and
+// overlayfs; elsewhere never), it has not changed since: a copy of the kept
+// decode for the hint is registered, or the kept content is decoded, without
+// reading the file. Otherwise the whole file is read; when its bytes are
+// identical, byte for byte, to the kept ones, a copy of the kept decode for
+// the hint is registered instead of decoding again. Any other file is
+// decoded, and replaces what was kept. picture_file.cpp tells why the times
+// can be trusted.
 PictureHandle loadPicture(const std::string& path, const DrawSizeHint& hint) noexcept;
 PictureHandle loadPicture(const std::string& path) noexcept;
 
 inline constexpr std::uint64_t kMaxRememberedFileBytes = 64ull * 1024 * 1024;
 
 // How many file loads decoded their file and how many reused the last
-// decode, since the program started. For tests and benchmarks.
+// decode, and how many read the file's bytes, since the program started.
+// For tests and benchmarks.
 struct FileDecodeCounts {
     std::uint64_t decoded = 0;
     std::uint64_t reused = 0;
+    std::uint64_t read = 0;
 };
 FileDecodeCounts fileDecodeCounts() noexcept;
 
