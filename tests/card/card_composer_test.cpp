@@ -10,6 +10,16 @@
 #include "card/card_composer.h"
 #include "card_test_support.h"
 #include "pictures/assets.h"
+#include "pictures/picture.h"
+#include "support/fixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +123,136 @@ TEST_F(ComposeCard, PathsThatExistButDoNotLoadLeaveTheTemplateInTheFrame) {
                 ASSERT_EQ(card.pixel(x, y), templ.pixel(x, y)) << path << " at " << x << "," << y;
         expectFrame(card, path);
     }
+}
+
+// Every picture file of a folder as the card's photo, against the card the
+// same picture gives drawn from its natural size (a card composed around a
+// file that is no picture, then the natural picture and the frame drawn as
+// the composition draws them). The photo is loaded for the 60 x 65 area and
+// kept reduced when it is more than twice that size; a photo that needs no
+// reduction must give the very same card, a reduced one a card within a few
+// levels of it, as an average of the same source pixels.
+struct PhotoSweep {
+    int same = 0;     // pictures kept at their natural size: identical cards
+    int reduced = 0;  // pictures kept reduced: cards within the tolerance
+    double worstMean = 0;
+    int worstPixel = 0;
+    std::string worstFile;
+    std::vector<std::filesystem::path> beyond;  // reduced cards outside the tolerance
+};
+
+// The photo box's largest and mean channel difference between two cards,
+// and whether anything outside the box differs.
+struct BoxDifference {
+    int largest = 0;
+    double mean = 0;
+    bool outside = false;
+};
+BoxDifference boxDifference(const QImage& a, const QImage& b) {
+    BoxDifference d;
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int worst =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            if (!kPhotoBox.contains(x, y)) {
+                d.outside = d.outside || worst != 0;
+                continue;
+            }
+            d.largest = std::max(d.largest, worst);
+            total += worst;
+        }
+    d.mean = static_cast<double>(total) / (kPhotoBox.width() * kPhotoBox.height());
+    return d;
+}
+
+// Measured over the committed pictures (largest mean 0.66, largest pixel 3)
+// and some 1500 real-world ones (means up to 6.2 levels, pixels up to 97, at
+// sharp edges where the two ways of averaging split blocks differently).
+constexpr double kMeanTolerance = 8.0;
+constexpr int kPixelTolerance = 128;
+
+void sweepPhotos(const std::filesystem::path& folder, PhotoSweep& sweep) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        // The existence test treats these as wildcards; such a name is not a plain path.
+        if (path.find_first_of("*?") != std::string::npos) continue;
+        const pictures::PictureHandle natural = pictures::loadPicture(path);
+        if (natural == 0) continue;
+        const pictures::PictureHandle hinted = pictures::loadPicture(path, pictures::DrawSizeHint{60, 65});
+        const pictures::Picture* full = pictures::findPicture(natural);
+        const pictures::Picture* kept = pictures::findPicture(hinted);
+        ASSERT_NE(kept, nullptr) << path;
+        const bool isReduced = kept->width != full->width || kept->height != full->height;
+        pictures::unloadPicture(hinted);
+
+        CardInputs inputs;
+        inputs.photoPath = QString::fromStdString(path);
+        Surface surface(400, 280, DrawingState::cardCanvas());
+        card::composeCard(surface, inputs, kDate);
+        const QImage card = surface.memoryPicture();
+
+        Surface before(400, 280, DrawingState::cardCanvas());
+        inputs.photoPath = QStringLiteral("notes.txt");
+        card::composeCard(before, inputs, kDate);
+        before.drawPicture(natural, kPhotoBox.left(), kPhotoBox.top(), kPhotoBox.width(), kPhotoBox.height());
+        before.setBrushType(0);
+        before.drawRectangle(kPhotoBox.left(), kPhotoBox.top(), kPhotoBox.left() + kPhotoBox.width(),
+                             kPhotoBox.top() + kPhotoBox.height());
+        pictures::unloadPicture(natural);
+
+        const BoxDifference d = boxDifference(card, before.memoryPicture());
+        EXPECT_FALSE(d.outside) << path << ": the card changed outside the photo box";
+        if (!isReduced) {
+            ++sweep.same;
+            EXPECT_EQ(d.largest, 0) << path << ": kept at its natural size, yet the card differs";
+            continue;
+        }
+        ++sweep.reduced;
+        if (d.mean > kMeanTolerance || d.largest > kPixelTolerance) {
+            std::cout << "beyond the tolerance: " << path << ", mean " << d.mean << ", largest " << d.largest << "\n";
+            sweep.beyond.push_back(path);
+            continue;
+        }
+        if (d.mean > sweep.worstMean) {
+            sweep.worstMean = d.mean;
+            sweep.worstFile = path;
+        }
+        sweep.worstPixel = std::max(sweep.worstPixel, d.largest);
+    }
+}
+
+void reportSweep(const PhotoSweep& sweep) {
+    std::cout << "photos kept at natural size: " << sweep.same << ", reduced: " << sweep.reduced
+              << "; reduced cards' largest mean difference in the box " << sweep.worstMean << " (" << sweep.worstFile
+              << "), largest pixel difference " << sweep.worstPixel << "\n";
+}
+
+TEST_F(ComposeCard, EveryTestPhotoGivesTheCardItsNaturalSizeGives) {
+    PhotoSweep sweep;
+    sweepPhotos(TESS_TEST_DATA "/pictures", sweep);
+    reportSweep(sweep);
+    EXPECT_GT(sweep.same, 10);
+    EXPECT_GE(sweep.reduced, 3);
+    EXPECT_TRUE(sweep.beyond.empty());
+}
+
+TEST_F(ComposeCard, EveryRealWorldPhotoGivesTheCardItsNaturalSizeGives) {
+    if (support::sharedPictures().empty() || support::sharedCorpus().empty())
+        GTEST_SKIP() << support::kNoSharedPictures;
+    PhotoSweep sweep;
+    sweepPhotos(support::sharedPictures(), sweep);
+    sweepPhotos(support::sharedCorpus(), sweep);
+    reportSweep(sweep);
+    EXPECT_GT(sweep.reduced, 100);
+    // One picture (kept in two folders of the shared data) is let through: a JPEG whose entropy-coded data are damaged
+    // (hopper_bad_exif), where the decoder's recovery differs with the DCT
+    // scale, so its reduced and natural pictures are not the same picture.
+    std::set<std::string> names;
+    for (const auto& file : sweep.beyond) names.insert(file.filename().string());
+    EXPECT_LE(names.size(), 1u);
 }
 
 TEST_F(ComposeCard, TrimmedPathsChooseBetweenTheFileAndTheDefaultPhoto) {
