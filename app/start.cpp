@@ -35,8 +35,27 @@ bool loadToolkitTranslations(QApplication& application) {
     return loaded;
 }
 
-Window* launchMainWindow() {
-    std::unique_ptr<Window> built = buildWindow(mainWindowDescription());
+StartOptions readCommandLine(const QStringList& arguments, const QString& startFolder) {
+    StartOptions options;
+    const QString photo = arguments.value(1);
+    if (!photo.isEmpty()) {
+        options.photoPath = QDir::cleanPath(QDir(startFolder).absoluteFilePath(photo));
+    }
+    return options;
+}
+
+Window* launchMainWindow(const StartOptions& options) {
+    // The photo goes in as the box's starting text: the build writes it with
+    // events suppressed, so it draws nothing until Created draws the card.
+    WindowDesc description = mainWindowDescription();
+    if (!options.photoPath.isEmpty()) {
+        for (UnitDesc& unit : description.units) {
+            if (unit.name == QStringView(names::kPhotoPathBox)) {
+                unit.text = options.photoPath;
+            }
+        }
+    }
+    std::unique_ptr<Window> built = buildWindow(description);
     if (!built) {
         reportRuntimeError(0, QStringLiteral("载入启动窗口失败"));
     }
@@ -60,7 +79,10 @@ Window* launchMainWindow() {
 
 int start(QApplication& application) {
     loadToolkitTranslations(application);
-    // Relative photo paths resolve against the program's own folder.
+    // A photo named on the command line is relative to where the tool was
+    // started; relative photo paths typed later resolve against the
+    // program's own folder.
+    const StartOptions options = readCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const WindowDesc& description = mainWindowDescription();
     if (!descriptionIsValid(description)) {
@@ -69,7 +91,7 @@ int start(QApplication& application) {
     offscreenCanvas = {};        // made again by onWindowCreated
     std::atexit(runEndRoutine);  // the run-time error report leaves by _Exit and skips it
 
-    QPointer<Window> window = launchMainWindow();
+    QPointer<Window> window = launchMainWindow(options);
     if (window) {
         // Closing destroys the window; the last window closed ends the loop.
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -13,6 +13,7 @@ set(TESSIVANEV_HOMEPAGE "https://tessivanev.cn" CACHE STRING "The project's web 
 set(TESSIVANEV_SCREENSHOT_URL "${TESSIVANEV_HOMEPAGE}/screenshots/window.png" CACHE STRING
     "Where software centres fetch the window screenshot (docs/window.png) from")
 set(TESSIVANEV_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX expression of the project's licence")
+set(TESS_MAINTAINER "Tessivanev developers <maintainers@tessivanev.cn>")
 
 # The photo types a file manager may open with the tool: exactly the formats
 # the picture decoders read. A new decoder adds its type here, and the desktop
@@ -55,6 +56,8 @@ set(TESS_SCREENSHOT_URL "${TESSIVANEV_SCREENSHOT_URL}")
 set(TESS_PROJECT_LICENSE "${TESSIVANEV_LICENSE}")
 configure_file(${TESS_PACKAGING_SOURCE}/app.desktop.in ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.desktop @ONLY)
 configure_file(${TESS_PACKAGING_SOURCE}/app.metainfo.xml.in ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.metainfo.xml @ONLY)
+# Debian wants every package's copyright statement in its doc folder.
+configure_file(${TESS_PACKAGING_SOURCE}/copyright.in ${TESS_PACKAGING_BINARY}/copyright @ONLY)
 
 # --- Manual pages, compressed as Debian wants them -------------------------
 set(man_pages tessivanev tessivanev-render picture-decode)
@@ -83,6 +86,8 @@ install(FILES ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${compressed_man_pages}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TESS_PACKAGING_BINARY}/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessivanev)
 
 # The application icons card-artwork draws: icon-SIZE.png for each size of the
 # hicolor theme, and icon.svg for its scalable folder.
@@ -106,11 +111,11 @@ set(CPACK_PACKAGE_VENDOR "Tessivanev developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "makes joke certificate cards")
 set(CPACK_PACKAGE_DESCRIPTION
-  "A small desktop tool for making joke certificate cards: type a name, pick a sex, an age, a photo and one of four card designs, and the window shows the finished card live and saves it as a BMP file. tessivanev-render makes the same cards without a window, and picture-decode shows what the tool makes of a picture file.")
+  "A small desktop tool for making joke certificate cards: type a name, pick a sex, an age, a photo and one of four card designs, and the window shows the finished card live and saves it as a BMP, PNG or JPEG file. Photos may be BMP, JPEG, GIF, PNG, WebP, HEIF, HEIC, AVIF, icon, cursor or PCX files. tessivanev-render makes the same cards without a window, and picture-decode shows what the tool makes of a picture file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tessivanev developers <maintainers@tessivanev.cn>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSIVANEV_HOMEPAGE})
 # The libraries (Qt, libjpeg, the C++ run time) are found by dpkg-shlibdeps;

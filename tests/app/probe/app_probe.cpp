@@ -5,9 +5,15 @@
 //          presses OK. Expected status: -1 (255), no end routine.
 //   esc    runs the real start routine and presses Esc once the window is
 //          up. Expected status: 0, after the end routine.
+//   grab WINDOW OUT.png
+//          saves what the X window WINDOW (a decimal id) shows on its screen
+//          as a PNG file, for tests that read the real tool's window.
+//          Status 0 when saved.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -91,6 +97,10 @@ int main(int argc, char** argv) {
         });
         poll->start(50);
         return app::start(application);
+    }
+    if (std::strcmp(mode, "grab") == 0 && argc > 3) {
+        const QPixmap shot = QApplication::primaryScreen()->grabWindow(std::strtoull(argv[2], nullptr, 10));
+        return !shot.isNull() && shot.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 5;
     }
     return 2;
 }
