@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "app/controls.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
 #include "app/window.h"
@@ -45,19 +46,15 @@ StartOptions readCommandLine(const QStringList& arguments, const QString& startF
 }
 
 Window* launchMainWindow(const StartOptions& options) {
-    // The photo goes in as the box's starting text: the build writes it with
-    // events suppressed, so it draws nothing until Created draws the card.
-    WindowDesc description = mainWindowDescription();
-    if (!options.photoPath.isEmpty()) {
-        for (UnitDesc& unit : description.units) {
-            if (unit.name == QStringView(names::kPhotoPathBox)) {
-                unit.text = options.photoPath;
-            }
-        }
-    }
-    std::unique_ptr<Window> built = buildWindow(description);
+    std::unique_ptr<Window> built = buildWindow(mainWindowDescription());
     if (!built) {
         reportRuntimeError(0, QStringLiteral("载入启动窗口失败"));
+    }
+    if (!options.photoPath.isEmpty()) {
+        // The photo becomes the box's starting text, put in as quietly as the
+        // build put in the others: the first card is Created's to draw.
+        SuppressEvents quiet;
+        built->control<EditBox>(QString::fromUtf16(names::kPhotoPathBox))->writeText(options.photoPath);
     }
     QPointer<Window> window = built.release();
 
