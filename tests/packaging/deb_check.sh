@@ -34,7 +34,7 @@ expect() {  # expect MODE PATH...
 expect -rwxr-xr-x bin/tessivanev bin/tessivanev-render bin/picture-decode
 expect -rw-r--r-- share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/man/man1/tessivanev.1.gz share/man/man1/tessivanev-render.1.gz share/man/man1/picture-decode.1.gz \
-  share/icons/hicolor/scalable/apps/$id.svg share/doc/tessivanev/copyright
+  share/icons/hicolor/scalable/apps/$id.svg share/doc/tessivanev/copyright share/doc/tessivanev/changelog.gz
 for size in 16 24 32 48 64 128 256; do
   expect -rw-r--r-- share/icons/hicolor/${size}x${size}/apps/$id.png
 done
