@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "app/controls.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
 #include "app/window.h"
@@ -35,10 +36,25 @@ bool loadToolkitTranslations(QApplication& application) {
     return loaded;
 }
 
-Window* launchMainWindow() {
+StartOptions readCommandLine(const QStringList& arguments, const QString& startFolder) {
+    StartOptions options;
+    const QString photo = arguments.value(1);
+    if (!photo.isEmpty()) {
+        options.photoPath = QDir::cleanPath(QDir(startFolder).absoluteFilePath(photo));
+    }
+    return options;
+}
+
+Window* launchMainWindow(const StartOptions& options) {
     std::unique_ptr<Window> built = buildWindow(mainWindowDescription());
     if (!built) {
         reportRuntimeError(0, QStringLiteral("载入启动窗口失败"));
+    }
+    if (!options.photoPath.isEmpty()) {
+        // The photo becomes the box's starting text, put in as quietly as the
+        // build put in the others: the first card is Created's to draw.
+        SuppressEvents quiet;
+        built->control<EditBox>(QString::fromUtf16(names::kPhotoPathBox))->writeText(options.photoPath);
     }
     QPointer<Window> window = built.release();
 
@@ -60,7 +76,10 @@ Window* launchMainWindow() {
 
 int start(QApplication& application) {
     loadToolkitTranslations(application);
-    // Relative photo paths resolve against the program's own folder.
+    // A photo named on the command line is relative to where the tool was
+    // started; relative photo paths typed later resolve against the
+    // program's own folder.
+    const StartOptions options = readCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const WindowDesc& description = mainWindowDescription();
     if (!descriptionIsValid(description)) {
@@ -69,7 +88,7 @@ int start(QApplication& application) {
     offscreenCanvas = {};        // made again by onWindowCreated
     std::atexit(runEndRoutine);  // the run-time error report leaves by _Exit and skips it
 
-    QPointer<Window> window = launchMainWindow();
+    QPointer<Window> window = launchMainWindow(options);
     if (window) {
         // Closing destroys the window; the last window closed ends the loop.
         window->setAttribute(Qt::WA_DeleteOnClose);

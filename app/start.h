@@ -1,27 +1,46 @@
 // Start-up: from an existing QApplication to the end of the message loop.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 class QApplication;
 
 namespace app {
 
-// Runs the tool. Relative photo paths resolve against the program's own
-// folder, so that is made the working folder first. Then the main window is
-// launched (see launchMainWindow) and the message loop runs until the window
-// is closed; closing it destroys it. Returns 0, and the end routine runs at
-// exit. A window description that cannot be read or built ends the process
-// through the run-time error report instead.
+// What the command line asks of start-up.
+struct StartOptions {
+    // The photo the first card shows (what "Open With" in a file manager
+    // passes), absolute; empty leaves the photo box as its description has it.
+    QString photoPath;
+};
+
+// Reads the command line as QCoreApplication::arguments() gives it, program
+// name first and Qt's own options already taken out: the first argument is
+// the photo, made absolute against `startFolder` (the folder the tool was
+// started from); later ones are ignored. An empty argument names no photo.
+StartOptions readCommandLine(const QStringList& arguments, const QString& startFolder);
+
+// Runs the tool. The command line is read against the folder the tool was
+// started from; then, since relative photo paths typed later resolve against
+// the program's own folder, that is made the working folder. Then the main
+// window is launched (see launchMainWindow) and the message loop runs until
+// the window is closed; closing it destroys it. Returns 0, and the end
+// routine runs at exit. A window description that cannot be read or built
+// ends the process through the run-time error report instead.
 int start(QApplication& application);
 
 class Window;
 
 // Builds the main window from its description, hidden and with events
-// suppressed, then raises its Created event: onWindowCreated fits the window
-// and draws the first card while nobody can see it yet. The position- and
-// size-changed events follow (nothing binds them), and only then is the
-// window shown and activated, with the card already on its canvas. Returns
-// the window, owned by the caller, or nullptr when a handler closed it.
-Window* launchMainWindow();
+// suppressed, with the photo box starting at `options.photoPath` when one is
+// given; then raises its Created event: onWindowCreated fits the window and
+// draws the first card (with that photo) while nobody can see it yet. The
+// position- and size-changed events follow (nothing binds them), and only
+// then is the window shown and activated, with the card already on its
+// canvas. Returns the window, owned by the caller, or nullptr when a handler
+// closed it.
+Window* launchMainWindow(const StartOptions& options = {});
 
 // Installs Qt's own Chinese texts (choosers, questions, Yes and No) from
 // Qt's translations folder, once; true when they were found. start does it

@@ -13,6 +13,7 @@ set(TESSIVANEV_HOMEPAGE "https://tessivanev.cn" CACHE STRING "The project's web 
 set(TESSIVANEV_SCREENSHOT_URL "${TESSIVANEV_HOMEPAGE}/screenshots/window.png" CACHE STRING
     "Where software centres fetch the window screenshot (docs/window.png) from")
 set(TESSIVANEV_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX expression of the project's licence")
+set(TESS_MAINTAINER "Tessivanev developers <maintainers@tessivanev.cn>")
 
 # The photo types a file manager may open with the tool: exactly the formats
 # the picture decoders read. A new decoder adds its type here, and the desktop
@@ -55,23 +56,31 @@ set(TESS_SCREENSHOT_URL "${TESSIVANEV_SCREENSHOT_URL}")
 set(TESS_PROJECT_LICENSE "${TESSIVANEV_LICENSE}")
 configure_file(${TESS_PACKAGING_SOURCE}/app.desktop.in ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.desktop @ONLY)
 configure_file(${TESS_PACKAGING_SOURCE}/app.metainfo.xml.in ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.metainfo.xml @ONLY)
+# Debian wants every package's copyright statement in its doc folder.
+configure_file(${TESS_PACKAGING_SOURCE}/copyright.in ${TESS_PACKAGING_BINARY}/copyright @ONLY)
 
-# --- Manual pages, compressed as Debian wants them -------------------------
-set(man_pages tessivanev tessivanev-render picture-decode)
-set(compressed_man_pages "")
-foreach(page IN LISTS man_pages)
-  set(source ${TESS_PACKAGING_SOURCE}/man/${page}.1)
-  set(copy ${TESS_PACKAGING_BINARY}/man/${page}.1)
+# --- Manual pages and the changelog, compressed as Debian wants them -------
+# tess_compress(SOURCE COPY LIST): COPY.gz made from SOURCE, appended to LIST.
+function(tess_compress source copy list)
   add_custom_command(
     OUTPUT ${copy}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
     COMMAND gzip -9nf ${copy}
     DEPENDS ${source}
-    COMMENT "Compressing the manual page ${page}(1)"
+    COMMENT "Compressing ${copy}"
     VERBATIM)
-  list(APPEND compressed_man_pages ${copy}.gz)
+  set(${list} ${${list}} ${copy}.gz PARENT_SCOPE)
+endfunction()
+
+set(compressed_man_pages "")
+foreach(page tessivanev tessivanev-render picture-decode)
+  tess_compress(${TESS_PACKAGING_SOURCE}/man/${page}.1 ${TESS_PACKAGING_BINARY}/man/${page}.1 compressed_man_pages)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${compressed_man_pages})
+# The package is its own upstream (a native package): one changelog.
+configure_file(${TESS_PACKAGING_SOURCE}/changelog.in ${TESS_PACKAGING_BINARY}/changelog.in @ONLY)
+set(compressed_changelog "")
+tess_compress(${TESS_PACKAGING_BINARY}/changelog.in ${TESS_PACKAGING_BINARY}/changelog compressed_changelog)
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_man_pages} ${compressed_changelog})
 
 # --- Install rules -----------------------------------------------------------
 # By target name, wherever each program is defined.
@@ -83,6 +92,8 @@ install(FILES ${TESS_PACKAGING_BINARY}/${TESS_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${compressed_man_pages}
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TESS_PACKAGING_BINARY}/copyright ${compressed_changelog}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessivanev)
 
 # The application icons card-artwork draws: icon-SIZE.png for each size of the
 # hicolor theme, and icon.svg for its scalable folder.
@@ -105,12 +116,18 @@ set(CPACK_PACKAGE_NAME tessivanev)
 set(CPACK_PACKAGE_VENDOR "Tessivanev developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "makes joke certificate cards")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A small desktop tool for making joke certificate cards: type a name, pick a sex, an age, a photo and one of four card designs, and the window shows the finished card live and saves it as a BMP file. tessivanev-render makes the same cards without a window, and picture-decode shows what the tool makes of a picture file.")
+# Debian shows the description as written: lines under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A small desktop tool for making joke certificate cards: type a name, pick"
+  "a sex, an age, a photo and one of four card designs, and the window shows"
+  "the finished card live and saves it as a BMP, PNG or JPEG file. Photos may"
+  "be BMP, JPEG, GIF, PNG, WebP, HEIF, HEIC, AVIF, icon, cursor or PCX files."
+  "tessivanev-render makes the same cards without a window, and"
+  "picture-decode shows what the tool makes of a picture file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tessivanev developers <maintainers@tessivanev.cn>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSIVANEV_HOMEPAGE})
 # The libraries (Qt, libjpeg, the C++ run time) are found by dpkg-shlibdeps;

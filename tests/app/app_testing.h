@@ -19,10 +19,10 @@ using support::application;
 
 // The main window as start-up launches it (fresh globals, built hidden,
 // Created raised, then shown), without the message loop. Shown and active.
-inline std::unique_ptr<app::Window> launch() {
+inline std::unique_ptr<app::Window> launch(const app::StartOptions& options = {}) {
     application();
     app::offscreenCanvas = {};
-    std::unique_ptr<app::Window> window(app::launchMainWindow());
+    std::unique_ptr<app::Window> window(app::launchMainWindow(options));
     if (window) {
         window->activateWindow();
         (void)QTest::qWaitForWindowActive(window.get());

@@ -111,14 +111,17 @@ public:
         return {};
     }
 
-    // What the whole screen shows now, pixel for pixel (tests/support/screen_grab);
-    // a null picture when it cannot be read.
-    QImage screenshot() const {
+    // What the whole screen, or the window with X id `window`, shows now,
+    // pixel for pixel (tests/support/screen_grab); a null picture when it
+    // cannot be read.
+    QImage screenshot(const QString& window = {}) const {
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("screen.png"));
         QProcess grab;
         grab.setProcessEnvironment(environment());
-        grab.start(QStringLiteral(TESS_BINARY_DIR "/tests/screen_grab"), {file});
+        QStringList arguments{file};
+        if (!window.isEmpty()) arguments << window;
+        grab.start(QStringLiteral(TESS_BINARY_DIR "/tests/screen_grab"), arguments);
         if (!grab.waitForFinished(20000) || grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0)
             return {};
         return QImage(file).convertToFormat(QImage::Format_RGB32);

@@ -42,11 +42,11 @@ One card:
   --name TEXT        the name, written twice on the card (may be empty)
   --sex TEXT         one of %5
   --age TEXT         the age, written as given (may be empty)
-  --photo PATH       a BMP, JPEG, GIF, PNG, WebP, HEIF/HEIC/AVIF, icon,
+  --photo PATH       a BMP, JPEG, GIF, PNG, WebP, HEIF, HEIC, AVIF, icon,
                      cursor or PCX picture, shown upright by its EXIF
                      orientation and squeezed into the %6 photo frame;
-                     without it the carried
-                     placeholder photo is used. A named photo must load.
+                     without it the carried placeholder photo is used.
+                     A named photo must load.
   --date YYYY-MM-DD  the issue date written on the card (default: today)
   --scale S          1 (the default) to %9: the card drawn S times as large,
                      every picture, text and frame at S times its place and
