@@ -78,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(data, data + size);
     std::uint32_t mix = 2166136261u;  // FNV-1a over the input: where to change it, and the hint
     for (std::uint8_t b : bytes) mix = (mix ^ b) * 16777619u;
-    const pictures::DrawSizeHint hint = mix % 4 == 0
-                                            ? pictures::DrawSizeHint{}
+    // Natural size, 1 × 1 (a JPEG of 16 pixels or more at 1/8), or any size.
+    const pictures::DrawSizeHint hint = mix % 4 == 0 ? pictures::DrawSizeHint{}
+                                        : mix % 4 == 1
+                                            ? pictures::DrawSizeHint{1, 1}
                                             : pictures::DrawSizeHint{static_cast<std::int32_t>(1 + (mix >> 2) % 512),
                                                                      static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
 
