@@ -1,5 +1,7 @@
 // Fuzzes loadPicture from bytes held in memory, the way the carried pictures
-// are loaded, and draws whatever loads.
+// are loaded, and draws whatever loads: at natural size, then to be drawn at
+// 1 × 1, which decodes any JPEG of 16 pixels or more at 1/8 (a progressive
+// one through the DC-scan walk) and averages other formats down.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto handle = pictures::loadPicture(data, static_cast<std::int64_t>(size));
-    fuzzing::drawAndUnload(handle);
+    for (const pictures::DrawSizeHint hint : {pictures::DrawSizeHint{}, pictures::DrawSizeHint{1, 1}})
+        fuzzing::drawAndUnload(pictures::loadPicture(data, static_cast<std::int64_t>(size), hint));
     return 0;
 }

@@ -70,8 +70,11 @@ bool keysTrusted() {
     return file && file->key().localTimes;
 }
 
+// Natural size, 1 × 1 (a JPEG of 16 pixels or more at 1/8, a progressive one
+// from its DC scans), or any size.
 pictures::DrawSizeHint hintFrom(std::uint32_t mix) {
     if (mix % 4 == 0) return {};
+    if (mix % 4 == 1) return {1, 1};
     return {static_cast<std::int32_t>(1 + (mix >> 2) % 512), static_cast<std::int32_t>(1 + (mix >> 11) % 512)};
 }
 

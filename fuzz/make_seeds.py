@@ -107,6 +107,12 @@ baseline = jpeg(pattern(40, 24), quality=70)
 put("jpeg-baseline.jpg", baseline)
 put("jpeg-baseline-444.jpg", jpeg(pattern(17, 9), quality=90, subsampling=0))
 put("jpeg-progressive.jpg", jpeg(pattern(40, 24), quality=70, progressive=True))
+# Progressive layouts the DC-scan walk (a 1/8 decode) reads: no subsampling,
+# grey, restart markers in every scan, optimised tables between scans.
+put("jpeg-progressive-444.jpg", jpeg(pattern(32, 24), quality=60, progressive=True, subsampling=0))
+put("jpeg-progressive-grey.jpg", jpeg(pattern(24, 24).convert("L"), quality=60, progressive=True))
+put("jpeg-progressive-restart.jpg", jpeg(pattern(32, 16), quality=60, progressive=True, restart_marker_blocks=1))
+put("jpeg-progressive-optimized-422.jpg", jpeg(pattern(32, 16), quality=60, progressive=True, optimize=True, subsampling=1))
 put("jpeg-grey.jpg", jpeg(pattern(16, 16).convert("L"), quality=80))
 put("jpeg-restart-markers.jpg", jpeg(pattern(48, 16), quality=60, restart_marker_blocks=1))
 put("jpeg-truncated.jpg", baseline[: len(baseline) * 2 // 3])

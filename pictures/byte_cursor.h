@@ -40,6 +40,13 @@ public:
         position_ += 2;
         return true;
     }
+    // Big-endian, as JPEG marker segments store their lengths.
+    bool readBe16(std::uint16_t& out) noexcept {
+        if (remaining() < 2) return false;
+        out = static_cast<std::uint16_t>(data_[position_] << 8 | data_[position_ + 1]);
+        position_ += 2;
+        return true;
+    }
     bool readU32(std::uint32_t& out) noexcept {
         if (remaining() < 4) return false;
         out = static_cast<std::uint32_t>(data_[position_]) | (static_cast<std::uint32_t>(data_[position_ + 1]) << 8) |

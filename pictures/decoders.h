@@ -15,6 +15,9 @@ std::optional<PictureKind> detectPictureFormat(Bytes data) noexcept;
 
 DecodeResult decodeBmp(Bytes data) noexcept;
 DecodeResult decodeJpeg(Bytes data, DrawSizeHint hint = {}) noexcept;
+// The same reading every scan of a progressive file, where decodeJpeg reads
+// only the DC scans for a picture drawn at 1/8: the pixels must not differ.
+DecodeResult decodeJpegWholeFile(Bytes data, DrawSizeHint hint = {}) noexcept;
 DecodeResult decodeGif(Bytes data) noexcept;
 DecodeResult decodeIcon(Bytes data) noexcept;  // icons and cursors
 DecodeResult decodePcx(Bytes data) noexcept;   // Pcx8 and Pcx1

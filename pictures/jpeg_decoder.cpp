@@ -42,6 +42,7 @@
 
 #include "decoders.h"
 #include "exif_orientation.h"
+#include "jpeg_dc_scans.h"
 #include "limits.h"
 #include "oriented_rows.h"
 
@@ -175,7 +176,8 @@ void attachManagers(JpegSession& session, Bytes data) noexcept {
 // of a full-size decode (the full inverse DCT, upsampling, colour conversion
 // of every pixel) is skipped. The smallest scale whose output keeps at least
 // twice the drawn size both ways is taken; full size when none of 1/8 to 7/8
-// does. Entropy decoding still reads every byte of the file.
+// does. Entropy decoding still reads every byte of the file, but for a
+// progressive file at 1/8, whose AC scans are left out (decodeJpegFrom).
 void configureDecompression(jpeg_decompress_struct& cinfo, DrawSizeHint hint) noexcept {
     if (hint.width <= 0 || hint.height <= 0) return;
     const std::uint64_t wantWidth = 2 * std::uint64_t(hint.width);
@@ -283,19 +285,42 @@ struct SessionCloser {
     }
 };
 
-DecodeResult decodeJpegFrom(Bytes data, DrawSizeHint hint) {
+// Which bytes are decoded: the data as given, or, for a progressive file
+// drawn at 1/8, its DC scans alone when they give the same pixels.
+enum class Scans { All, DcWhenEnough, DcOnly };
+
+bool atEighthScale(const jpeg_decompress_struct& cinfo) noexcept {
+    return cinfo.scale_num == 1 && cinfo.scale_denom == 8;
+}
+
+DecodeResult decodeJpegFrom(Bytes data, DrawSizeHint hint, Scans scans) {
     // Large and plain: on the heap, zeroed.
     auto session = std::make_unique<JpegSession>();
     SessionCloser closer{*session};
     attachManagers(*session, data);
 
     if (!readHeader(*session, hint)) return fail(kRejected);
-    const jpeg_decompress_struct& cinfo = session->cinfo;
+    jpeg_decompress_struct& cinfo = session->cinfo;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK && cinfo.output_components == 4;
     if (!cmyk && cinfo.output_components != 1 && cinfo.output_components != 3) return fail(kComponents);
 
     const auto pixelBytes = checkedPixelBytes(cinfo.output_width, cinfo.output_height, 3);
     if (!pixelBytes) return fail(kTooLarge);
+
+    // At 1/8 each block of a full-resolution component gives one pixel, its
+    // DC coefficient, which only the DC scans carry (jpeg_dc_scans.h). The
+    // library smooths the blocks of a progressive picture whose AC
+    // coefficients are incomplete, as they are in the cut stream but not in a
+    // file the walk accepts; decoded without smoothing, the cut stream gives
+    // the whole file's pixels.
+    if (scans == Scans::DcWhenEnough && atEighthScale(cinfo) && cinfo.progressive_mode && !cinfo.arith_code) {
+        std::uint32_t onePixelABlock = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            if (cinfo.comp_info[c].DCT_scaled_size == 1) onePixelABlock |= 1u << c;
+        const std::vector<std::uint8_t> dcScans = jpegDcScans(data, onePixelABlock, kMaxScans);
+        if (!dcScans.empty()) return decodeJpegFrom(dcScans, hint, Scans::DcOnly);
+    }
+    if (scans == Scans::DcOnly) cinfo.do_block_smoothing = FALSE;
 
     if (!startDecompress(*session)) return fail(kRejected);
 
@@ -317,8 +342,16 @@ DecodeResult decodeJpegFrom(Bytes data, DrawSizeHint hint) {
 
 DecodeResult decodeJpeg(Bytes data, DrawSizeHint hint) noexcept {
     try {
-        return decodeJpegFrom(data, hint);
-    } catch (...) {  // std::bad_alloc from the output buffers
+        return decodeJpegFrom(data, hint, Scans::DcWhenEnough);
+    } catch (...) {  // std::bad_alloc from the output buffers or the DC-only stream
+        return fail(kOutOfMemory);
+    }
+}
+
+DecodeResult decodeJpegWholeFile(Bytes data, DrawSizeHint hint) noexcept {
+    try {
+        return decodeJpegFrom(data, hint, Scans::All);
+    } catch (...) {
         return fail(kOutOfMemory);
     }
 }

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "pictures/decoders.h"
 #include "pictures/picture.h"
 #include "support/allocation_probe.h"
 #include "support/bytes.h"
@@ -179,6 +180,7 @@ struct Row {
     Data data;
     std::function<void(const Picture&)> check;  // for rows that load
     std::size_t peakLimit;
+    pictures::DrawSizeHint hint{};  // how the picture is loaded
 };
 
 // Failures name the row, not its bytes.
@@ -194,6 +196,36 @@ auto sized(PictureKind kind, int width, int height) {
         EXPECT_EQ(p.width, width);
         EXPECT_EQ(p.height, height);
     };
+}
+
+// A progressive JPEG loaded to be drawn at 1/8, where the decoder walks its
+// markers to read only the DC scans: the row loads or fails exactly as the
+// whole file decoded at 1/8 does.
+Row atEighthAsTheWholeFile(std::string name, Data data) {
+    constexpr pictures::DrawSizeHint kEighth{1, 1};
+    const auto whole = pictures::decodeJpegWholeFile(data, kEighth);
+    const auto* want = std::get_if<Picture>(&whole);
+    Row row{std::move(name), want != nullptr ? Outcome::Loads : Outcome::Fails, std::move(data)};
+    if (want != nullptr)
+        row.check = [want = *want](const Picture& p) {
+            EXPECT_TRUE(samePixels({p.width, p.height, p.pixels}, {want.width, want.height, want.pixels}));
+        };
+    row.hint = kEighth;
+    return row;
+}
+
+// The progressive fixture with `bytes` written over it at `at`.
+Data progressivePatched(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+    Data d = fixture("progressive/cjpeg-scans.jpg");
+    std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
+    return d;
+}
+std::vector<JpegSegment> progressiveScans() {
+    const Data d = fixture("progressive/cjpeg-scans.jpg");
+    std::vector<JpegSegment> scans;
+    for (const JpegSegment& s : jpegSegments(d))
+        if (s.marker == 0xDA) scans.push_back(s);
+    return scans;
 }
 
 std::vector<Row> hostileRows() {
@@ -306,6 +338,18 @@ std::vector<Row> hostileRows() {
     add({"jpeg_a_few_empty_scans", Outcome::Loads, progressiveJpegOfEmptyScans(64, 48, 9),
          sized(PictureKind::Jpeg, 64, 48)});
     add({"jpeg_a_hundred_empty_scans", Outcome::Fails, progressiveJpegOfEmptyScans(1000, 1000, 100)});
+    // The same drawn at 1/8, where the markers are walked before the library
+    // reads the file; and what a walk must not trust.
+    const auto scans = progressiveScans();
+    add(atEighthAsTheWholeFile("jpeg_eighth_thousands_of_empty_scans", progressiveJpegOfEmptyScans(1000, 1000, 5000)));
+    add(atEighthAsTheWholeFile("jpeg_eighth_segment_length_past_the_end",
+                               progressivePatched(scans[5].end, {0xFF, 0xFE, 0xFF, 0xFF})));
+    add(atEighthAsTheWholeFile("jpeg_eighth_scan_length_past_the_end",
+                               progressivePatched(scans[6].at + 2, {0xFF, 0xFF})));
+    add(atEighthAsTheWholeFile("jpeg_eighth_refinement_names_a_component_twice",
+                               progressivePatched(scans[8].at + 7, {1})));
+    add(atEighthAsTheWholeFile("jpeg_eighth_scan_names_an_unknown_component",
+                               progressivePatched(scans[3].at + 5, {7})));
 
     // Runs crossing line ends, and lines that do not fit the width.
     add({"pcx8_runs_cross_every_line_end", Outcome::Either,
@@ -529,12 +573,12 @@ struct LoadRun {
     std::chrono::steady_clock::duration took{};
 };
 
-LoadRun measuredLoad(const Data& data) {
+LoadRun measuredLoad(const Data& data, const pictures::DrawSizeHint& hint = {}) {
     LoadRun run;
     const std::size_t before = allocationProbe.live;
     allocationProbe.peak = allocationProbe.live;
     const auto start = std::chrono::steady_clock::now();
-    run.handle = pictures::loadPicture(data.data(), static_cast<std::int64_t>(data.size()));
+    run.handle = pictures::loadPicture(data.data(), static_cast<std::int64_t>(data.size()), hint);
     run.took = std::chrono::steady_clock::now() - start;
     run.peak = allocationProbe.peak - before;
     return run;
@@ -545,7 +589,7 @@ class HostileInput : public testing::TestWithParam<Row> {};
 TEST_P(HostileInput, LoadsOrFailsQuicklyWithinTheBudget) {
     const Row& row = GetParam();
     ASSERT_FALSE(row.data.empty());
-    const LoadRun run = measuredLoad(row.data);
+    const LoadRun run = measuredLoad(row.data, row.hint);
     const Picture* picture = pictures::findPicture(run.handle);
 
     EXPECT_LT(run.took, kRowTimeLimit);

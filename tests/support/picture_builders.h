@@ -270,4 +270,29 @@ inline Bytes pngWithSize(Bytes png, std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// JPEG: files come from their writers (tests/data/pictures/); rows patch
+// them. The segments of a well-formed file from the start marker to the end
+// marker: each marker, where its 0xFF is and where the segment ends (for a
+// scan, after its entropy-coded data, which ends at the first 0xFF followed
+// by neither 0 nor a restart marker).
+struct JpegSegment {
+    std::uint8_t marker;
+    std::size_t at, end;
+};
+inline std::vector<JpegSegment> jpegSegments(const Bytes& d) {
+    std::vector<JpegSegment> found{{0xD8, 0, 2}};
+    std::size_t i = 2;
+    while (i + 1 < d.size() && d[i] == 0xFF && d[i + 1] != 0xD9) {
+        std::size_t end = i + 2 + (i + 3 < d.size() ? std::size_t(d[i + 2] << 8 | d[i + 3]) : 0);
+        if (d[i + 1] == 0xDA)
+            while (end + 1 < d.size() && !(d[end] == 0xFF && d[end + 1] != 0 && (d[end + 1] & 0xF8) != 0xD0)) ++end;
+        found.push_back({d[i + 1], i, end});
+        i = end;
+    }
+    found.push_back({0xD9, i, i + 2});
+    return found;
+}
+// A scan's first spectral index Ss (0 for a DC scan) and its components' ids.
+inline std::uint8_t scanSs(const Bytes& d, const JpegSegment& sos) { return d[sos.at + 5 + 2 * d[sos.at + 4]]; }
+
 }  // namespace support
