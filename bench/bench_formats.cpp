@@ -15,9 +15,9 @@
 // differ after the picture (an extra box, chunk or trailing bytes), so
 // drawing them in turn makes every redraw a first one.
 //
-// Also a keystroke redraw with an unchanged photo in the formats whose
-// decoders ignore the drawing size (the picture is averaged down right after
-// decoding): a 24-megapixel 24-bit BMP (written by the project's BMP encoder
+// Also a keystroke redraw with an unchanged photo in every format besides
+// JPEG (whose rows are in redraw_bench.cpp): the HEIC, PNG and WebP files
+// above, a 24-megapixel 24-bit BMP (written by the project's BMP encoder
 // from the decoded 24 MP JPEG), a 24-megapixel 8-bit BMP and a 12-megapixel
 // GIF (ImageMagick, 256 colours without dithering, from the same JPEGs).
 #include <benchmark/benchmark.h>
@@ -105,7 +105,7 @@ std::array<std::string, 2> formatFiles(const FormatCase& c) {
         break;
     case Format::Bmp24:
     case Format::Bmp8:
-    case Format::Gif: return {};  // drawn unchanged only: reducedCaseFile
+    case Format::Gif: return {};  // drawn unchanged only: unchangedCaseFile
     }
     std::filesystem::path second = first;
     second.replace_extension(".2" + first.extension().string());
@@ -179,14 +179,18 @@ BENCHMARK(firstRedrawAgainstItsLibraryTool)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-constexpr std::array<FormatCase, 3> kReducedCases = {{
+constexpr std::array<FormatCase, 6> kUnchangedCases = {{
+    {"HEIC 12MP", Format::Heic, 4000, 3000},
+    {"PNG 24MP", Format::Png, 6000, 4000},
+    {"WebP 12MP", Format::Webp, 4000, 3000},
     {"BMP 24-bit 24MP", Format::Bmp24, 6000, 4000},
     {"BMP 8-bit 24MP", Format::Bmp8, 6000, 4000},
     {"GIF 12MP", Format::Gif, 4000, 3000},
 }};
 
 // The case's file, made when missing; empty when it could not be made.
-std::string reducedCaseFile(const FormatCase& c) {
+std::string unchangedCaseFile(const FormatCase& c) {
+    if (c.format != Format::Bmp24 && c.format != Format::Bmp8 && c.format != Format::Gif) return formatFiles(c)[0];
     const std::string jpeg = bench::benchJpeg(c.width, c.height, bench::JpegMode::Baseline, 0);
     const std::filesystem::path folder = bench::benchFolder();
     const std::string stem = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -214,12 +218,12 @@ std::string reducedCaseFile(const FormatCase& c) {
     return path.string();
 }
 
-void keystrokeRedrawUnchangedReducedPhoto(benchmark::State& state) {
-    const FormatCase& c = kReducedCases[std::size_t(state.range(0))];
+void keystrokeRedrawUnchangedOtherFormat(benchmark::State& state) {
+    const FormatCase& c = kUnchangedCases[std::size_t(state.range(0))];
     state.SetLabel(c.label);
-    const std::string file = reducedCaseFile(c);
+    const std::string file = unchangedCaseFile(c);
     if (file.empty()) {
-        state.SkipWithError("the photo could not be made (ImageMagick)");
+        state.SkipWithError("the photo could not be made (ImageMagick, cwebp, heif-enc)");
         return;
     }
     const QString photo = QString::fromStdString(file);
@@ -228,9 +232,9 @@ void keystrokeRedrawUnchangedReducedPhoto(benchmark::State& state) {
     window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
     for (auto _ : state) window.redraw(photo, ++keystroke);
 }
-BENCHMARK(keystrokeRedrawUnchangedReducedPhoto)
-    ->Name("keystroke redraw/unchanged photo, reduced after decoding")
-    ->DenseRange(0, int(kReducedCases.size()) - 1)
+BENCHMARK(keystrokeRedrawUnchangedOtherFormat)
+    ->Name("keystroke redraw/unchanged photo, other formats")
+    ->DenseRange(0, int(kUnchangedCases.size()) - 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
