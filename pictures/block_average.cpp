@@ -18,14 +18,18 @@ struct Sample {
     std::uint32_t r = 0, g = 0, b = 0, a = 255;
 };
 
-constexpr Sample kBlack{0, 0, 0, 255};
-
 // The one block-averaging loop. `rowAt(y)` gives, for source row y, a
 // function from x to that pixel's Sample. `Channels` is what each output
 // pixel holds: 4 (red, green, blue, alpha; colours weighed by alpha), 3 (red,
 // green, blue) or 1 (red alone, for one-channel pictures).
-template <std::size_t Channels, typename RowAt>
-void averageBlocksOf(std::size_t width, std::size_t height, std::size_t factor, std::uint8_t* out, RowAt rowAt) {
+//
+// `extentOf(y)`, when given, says how many leading pixels of row y are not
+// black; the rest are black and, adding nothing to the sums, not visited
+// (they still count in the averages). A GIF's screen may be thousands of
+// times its image, all black.
+template <std::size_t Channels, typename RowAt, typename ExtentOf>
+void averageBlocksWithin(std::size_t width, std::size_t height, std::size_t factor, std::uint8_t* out, RowAt rowAt,
+                         ExtentOf extentOf) {
     const std::size_t outWidth = reducedLength(width, factor);
     // One row of block sums at a time: at most 4 sums a block, each of at
     // most factor² · 255 · 255, which 64 bits hold for any factor that fits
@@ -35,9 +39,11 @@ void averageBlocksOf(std::size_t width, std::size_t height, std::size_t factor, 
         std::fill(sums.begin(), sums.end(), 0);
         const std::size_t rows = std::min(factor, height - top);
         for (std::size_t y = top; y < top + rows; ++y) {
+            const std::size_t extent = std::min(extentOf(y), width);
+            if (extent == 0) continue;
             const auto pixelAt = rowAt(y);
-            for (std::size_t bx = 0, x = 0; bx < outWidth; ++bx) {
-                const std::size_t end = std::min(x + factor, width);
+            for (std::size_t bx = 0, x = 0; x < extent; ++bx) {
+                const std::size_t end = std::min(x + factor, extent);
                 std::uint64_t r = 0, g = 0, b = 0, a = 0;
                 for (; x < end; ++x) {
                     const Sample p = pixelAt(x);
@@ -74,6 +80,11 @@ void averageBlocksOf(std::size_t width, std::size_t height, std::size_t factor, 
             }
         }
     }
+}
+
+template <std::size_t Channels, typename RowAt>
+void averageBlocksOf(std::size_t width, std::size_t height, std::size_t factor, std::uint8_t* out, RowAt rowAt) {
+    averageBlocksWithin<Channels>(width, height, factor, out, rowAt, [width](std::size_t) { return width; });
 }
 
 // Rows of red, green, blue (and alpha) bytes.
@@ -126,15 +137,20 @@ void reduceDecodedPicture(Picture& picture, DrawSizeHint hint) {
         const std::size_t cols = std::min(width, imageWidth);
         const auto& palette = picture.palette;
         reduced.resize(outWidth * outHeight * 3);
-        averageBlocksOf<3>(width, height, factor, reduced.data(), [&](std::size_t y) {
+        const auto visible = [&](std::size_t y) -> std::size_t {
             const std::size_t start = y * imageWidth;
-            const std::size_t end = y < imageHeight ? std::min(start + cols, px.size()) : start;
-            return [&px, &palette, start, end](std::size_t x) {
-                if (start + x >= end) return kBlack;
-                const Rgb c = palette[px[start + x]];
-                return Sample{c.r, c.g, c.b, 255};
-            };
-        });
+            return y < imageHeight && start < px.size() ? std::min(cols, px.size() - start) : 0;
+        };
+        averageBlocksWithin<3>(
+            width, height, factor, reduced.data(),
+            [&](std::size_t y) {
+                const std::uint8_t* row = px.data() + y * imageWidth;
+                return [row, &palette](std::size_t x) {
+                    const Rgb c = palette[row[x]];
+                    return Sample{c.r, c.g, c.b, 255};
+                };
+            },
+            visible);
         picture.imageWidth = static_cast<std::int32_t>(outWidth);
         picture.imageHeight = static_cast<std::int32_t>(outHeight);
         picture.averaged = true;

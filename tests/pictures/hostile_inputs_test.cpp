@@ -700,13 +700,15 @@ TEST(HostileAllocation, EveryFailedAllocationGivesZero) {
 constexpr auto kFindingTimeLimit = std::chrono::seconds(5);
 // The file loads, or fails, quickly and within the budget, from its bytes
 // and from its path alike, to the same picture.
-void expectLoadsOrFailsCleanly(const std::filesystem::path& path) {
+// The same loaded for the card's photo area and for a single pixel (the
+// fuzzers' hints), where a picture is kept reduced.
+void expectLoadsOrFailsCleanly(const std::filesystem::path& path, const pictures::DrawSizeHint& hint) {
     std::ifstream in(path, std::ios::binary);
     const Data data((std::istreambuf_iterator<char>(in)), {});
-    const LoadRun run = measuredLoad(data);
+    const LoadRun run = measuredLoad(data, hint);
     EXPECT_LT(run.took, kFindingTimeLimit);
     EXPECT_LE(run.peak, kPixelBudget + kWorkingSlack);
-    const PictureHandle fromPath = pictures::loadPicture(path.string());
+    const PictureHandle fromPath = pictures::loadPicture(path.string(), hint);
     EXPECT_EQ(fromPath == 0, run.handle == 0);
     const Picture* a = pictures::findPicture(run.handle);
     const Picture* b = pictures::findPicture(fromPath);
@@ -724,8 +726,12 @@ TEST(FuzzFindings, EveryKeptInputLoadsOrFailsCleanly) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        expectLoadsOrFailsCleanly(entry.path());
+        for (const pictures::DrawSizeHint hint :
+             {pictures::DrawSizeHint{}, pictures::DrawSizeHint{60, 65}, pictures::DrawSizeHint{1, 1}}) {
+            SCOPED_TRACE(entry.path().filename().string() + " drawn at " + std::to_string(hint.width) + " x " +
+                         std::to_string(hint.height));
+            expectLoadsOrFailsCleanly(entry.path(), hint);
+        }
         ++seen;
     }
     if (seen == 0) GTEST_SKIP() << "no fuzzer findings kept";
@@ -742,7 +748,7 @@ TEST(RealWorldPictures, EveryFileLoadsOrFailsCleanly) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md" || entry.path().extension() == ".tsv")
             continue;
         SCOPED_TRACE(entry.path().lexically_relative(folder).string());
-        expectLoadsOrFailsCleanly(entry.path());
+        expectLoadsOrFailsCleanly(entry.path(), {});
         ++seen;
     }
     EXPECT_GT(seen, 0);
