@@ -219,8 +219,8 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::saveCard(*c->chooser,
-                    {[] { return lastCard(true); }, c->name->text(), c->photoPath->text(), [] { return lastCard(false); }});
+    files::saveCard(*c->chooser, {[] { return lastCard(true); }, c->name->text(), c->photoPath->text(),
+                                  [] { return lastCard(false); }});
 }
 
 void setDrawCardListener(std::function<void()> listener) { drawCardListener() = std::move(listener); }

@@ -91,7 +91,8 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
     const QString path = dialog.fileName();
     const QString shownPath = QDir::toNativeSeparators(path);
     const ImageType type = imageTypeOf(path);
-    const std::function<QImage()>& source = type != ImageType::Bmp && card.largePicture ? card.largePicture : card.picture;
+    const std::function<QImage()>& source =
+        type != ImageType::Bmp && card.largePicture ? card.largePicture : card.picture;
     const QImage picture = source ? source() : QImage();
     if (picture.isNull()) {
         // An empty file would only destroy what the user chose to replace.

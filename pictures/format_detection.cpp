@@ -41,7 +41,7 @@ bool isGif(const Signature& s) noexcept {  // "GIF87a" or "GIF89a"
 bool isPcx8(const Signature& s) noexcept { return s[0] == 0x0A && s[1] <= 5 && s[2] == 1 && s[3] == 8; }
 bool isPcx1(const Signature& s) noexcept { return s[0] == 0x0A && s[1] == 3 && s[2] == 1 && s[3] == 1; }
 
-// PNG: the 8-byte signature (PNG specification, section 5.2).
+// PNG: the 8-byte signature every PNG file opens with.
 bool isPng(const Signature& s) noexcept { return s.has(0, "\x89PNG\r\n\x1a\n", 8); }
 // WebP: a RIFF file of form type "WEBP"; bytes 4..7 are the file length.
 bool isWebp(const Signature& s) noexcept { return s.has(0, "RIFF", 4) && s.has(8, "WEBP", 4); }
