@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ void writeSecondCopy(const std::filesystem::path& from, const std::filesystem::p
             for (int i = 0; i < 4; ++i) bytes[4 + std::size_t(i)] = char(riff >> (8 * i));
         }
     }
-    std::ofstream(to, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    bench::writeBenchFile(
+        to.string(), std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // The two copies of a case's file, made when missing; empty when a tool failed.

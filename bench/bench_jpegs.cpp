@@ -69,10 +69,6 @@ std::vector<unsigned char> compress(int width, int height, JpegMode mode) {
     return bytes;
 }
 
-void writeFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-    writeBenchFile(path.string(), std::span<const std::uint8_t>(bytes));
-}
-
 }  // namespace
 
 // The benchmark's pictures are kept between runs, so they are written whole
@@ -100,7 +96,7 @@ std::string benchJpeg(int width, int height, JpegMode mode, int variant) {
     const auto first = folder / (stem + ".jpg");
     const auto second = folder / (stem + "-b.jpg");
     const std::vector<unsigned char> bytes = compress(width, height, mode);
-    writeFile(first, bytes);
+    writeBenchFile(first.string(), bytes);
     // The same stream with a comment segment (COM, 0xFFFE) right after SOI.
     const std::string comment = "second copy";
     const std::size_t length = comment.size() + 2;
@@ -112,7 +108,7 @@ std::string benchJpeg(int width, int height, JpegMode mode, int variant) {
         other.push_back(static_cast<unsigned char>(b));
     for (char c : comment) other.push_back(static_cast<unsigned char>(c));
     for (std::size_t i = 2; i < bytes.size(); ++i) other.push_back(bytes[i]);
-    writeFile(second, other);
+    writeBenchFile(second.string(), other);
     return path.string();
 }
 

@@ -62,10 +62,10 @@ Box boxOf(const QImage& image) { return {0, 0, image.width(), image.height()}; }
 // keeps (a template is 400 × 280), so a redraw does not fault in fresh pages.
 constexpr std::size_t kKeptPicturePixels = 1024 * 1024;
 
-// An opaque red, green, blue picture (pictures::isOpaqueRgb): its premultiplied form is
-// the same colours with alpha 255, written in one pass without the general
-// flattening and conversion below (the pixels are those that path gives).
-// The image uses `kept` as its memory when the picture is small enough, so it
+// An opaque red, green, blue picture (pictures::isOpaqueRgb): its
+// premultiplied form is the same colours with alpha 255, written in one pass
+// without the general flattening and conversion below (the pixels are those
+// that path gives). The image uses `kept` as its memory when the picture is small enough, so it
 // lives no longer than the next conversion into `kept`.
 QImage opaqueToImage(const pictures::Picture& picture, std::vector<QRgb>& kept) {
     const auto width = static_cast<std::size_t>(picture.width);

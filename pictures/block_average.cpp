@@ -1,6 +1,7 @@
 #include "block_average.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace pictures {
@@ -100,6 +101,17 @@ void averageByteBlocks(const std::uint8_t* source, std::size_t stride, std::size
     });
 }
 
+// Rows of colour indices, `stride` bytes apart, as the palette's colours.
+auto paletteRows(const std::uint8_t* indices, std::size_t stride, const std::array<Rgb, 256>& palette) {
+    return [indices, stride, &palette](std::size_t y) {
+        const std::uint8_t* row = indices + y * stride;
+        return [row, &palette](std::size_t x) {
+            const Rgb c = palette[row[x]];
+            return Sample{c.r, c.g, c.b, 255};
+        };
+    };
+}
+
 }  // namespace
 
 void averageBlocks(const std::uint8_t* source, std::size_t stride, std::size_t width, std::size_t height,
@@ -135,41 +147,24 @@ void reduceDecodedPicture(Picture& picture, DrawSizeHint hint) {
         const auto imageWidth = static_cast<std::size_t>(std::max(picture.imageWidth, 0));
         const auto imageHeight = static_cast<std::size_t>(std::max(picture.imageHeight, 0));
         const std::size_t cols = std::min(width, imageWidth);
-        const auto& palette = picture.palette;
         reduced.resize(outWidth * outHeight * 3);
         const auto visible = [&](std::size_t y) -> std::size_t {
             const std::size_t start = y * imageWidth;
             return y < imageHeight && start < px.size() ? std::min(cols, px.size() - start) : 0;
         };
-        averageBlocksWithin<3>(
-            width, height, factor, reduced.data(),
-            [&](std::size_t y) {
-                const std::uint8_t* row = px.data() + y * imageWidth;
-                return [row, &palette](std::size_t x) {
-                    const Rgb c = palette[row[x]];
-                    return Sample{c.r, c.g, c.b, 255};
-                };
-            },
-            visible);
+        averageBlocksWithin<3>(width, height, factor, reduced.data(),
+                               paletteRows(px.data(), imageWidth, picture.palette), visible);
         picture.imageWidth = static_cast<std::int32_t>(outWidth);
         picture.imageHeight = static_cast<std::int32_t>(outHeight);
         picture.averaged = true;
         break;
     }
-    case PictureKind::Pcx8: {
+    case PictureKind::Pcx8:
         if (px.size() != width * height) return;
-        const auto& palette = picture.palette;
         reduced.resize(outWidth * outHeight * 3);
-        averageBlocksOf<3>(width, height, factor, reduced.data(), [&](std::size_t y) {
-            const std::uint8_t* row = px.data() + y * width;
-            return [row, &palette](std::size_t x) {
-                const Rgb c = palette[row[x]];
-                return Sample{c.r, c.g, c.b, 255};
-            };
-        });
+        averageBlocksOf<3>(width, height, factor, reduced.data(), paletteRows(px.data(), width, picture.palette));
         picture.averaged = true;
         break;
-    }
     case PictureKind::Pcx1:
         // The share of 1 bits in each block, 0 to 255: the two colours are
         // only known when the picture is drawn.

@@ -176,8 +176,9 @@ void attachManagers(JpegSession& session, Bytes data) noexcept {
 // of a full-size decode (the full inverse DCT, upsampling, colour conversion
 // of every pixel) is skipped. The smallest scale whose output keeps at least
 // twice the drawn size both ways is taken; full size when none of 1/8 to 7/8
-// does. Entropy decoding still reads every byte of the file, but for a
-// progressive file at 1/8, whose AC scans are left out (decodeJpegFrom).
+// does. Entropy decoding still reads every byte of the file, except that a
+// progressive file at 1/8 is read without the AC scans that scale does not
+// use (decodeJpegFrom).
 void configureDecompression(jpeg_decompress_struct& cinfo, DrawSizeHint hint) noexcept {
     if (hint.width <= 0 || hint.height <= 0) return;
     const std::uint64_t wantWidth = 2 * std::uint64_t(hint.width);
