@@ -4,6 +4,7 @@
 
 #include "app/handlers.h"
 #include "card/card_layout.h"
+#include "card/card_templates.h"
 
 namespace app {
 
@@ -76,7 +77,7 @@ WindowDesc makeMainWindow() {
     d.units.push_back(
         withText(control(UnitKind::Button, names::kMakeButton, names::kUpperFrame, QRect(336, 31, 64, 22)), u"制作"));
     d.units.push_back(control(UnitKind::CommonDlg, names::kFileChooser, names::kUpperFrame, QRect(240, 8, 24, 24)));
-    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20), card::templateItems()));
+    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20), card::templateListItems()));
 
     d.bindings = {
         {QString(), Event::Created, QStringLiteral("onWindowCreated")},

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "card/card_layout.h"
+#include "card/card_templates.h"
 #include "card/photo_path.h"
 #include "card/scaled_artwork.h"
 #include "pictures/assets.h"
@@ -21,10 +22,6 @@ pictures::PictureHandle loadBytes(std::span<const std::uint8_t> bytes) {
     return pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-void write(Surface& surface, QPoint at, int scale, TextValue value) {
-    surface.writeAt(at.x() * scale, at.y() * scale, {std::move(value)});
-}
-
 }  // namespace
 
 CardDate CardDate::today() {
@@ -36,19 +33,14 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
     const int s = std::clamp(scale, 1, kLargestCardScale);
     surface.clear();
 
-    if (inputs.templateIndex < 0 || inputs.templateIndex >= kTemplateCount) return ComposeResult::TemplateOutOfRange;
-    if (s == 1) {
-        const pictures::PictureHandle card = loadBytes(pictures::templatePicture(inputs.templateIndex + 1));
-        surface.drawPicture(card, 0, 0);
-        pictures::unloadPicture(card);
-    } else {
-        surface.drawImage(scaledTemplate(inputs.templateIndex, s), 0, 0);
-    }
+    const CardTemplate* design = cardTemplate(inputs.templateIndex);
+    if (design == nullptr) return ComposeResult::TemplateOutOfRange;
+    surface.drawImage(templateBackground(inputs.templateIndex, s), 0, 0);
 
     // Only the existence test chooses between the file and the default photo;
     // a file that is no picture loads as 0 and leaves the template showing.
     const QString photoPath = trimPhotoPath(inputs.photoPath);
-    const QRect area = scaledRect(kPhotoArea, s);
+    const QRect area = scaledRect(design->photoBox, s);
     ComposeResult result = ComposeResult::DefaultPhoto;
     if (photoPathExists(photoPath)) {
         // The photo is only ever drawn at the photo area's size, so a JPEG can
@@ -74,22 +66,26 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
                               area.top() + area.height() - ring);
 
     // One field at a time, each write keeping the others.
-    surface.setFontField(FontField::FaceName, QString::fromUtf16(kTextFace));
-    surface.setFontField(FontField::Size, kTextPoints);
-    surface.setFontField(FontField::Bold, kTextBold ? 1 : 0);
-    surface.setTextColour(kTextColour);
+    surface.setFontField(FontField::FaceName, QString::fromUtf16(design->face));
+    surface.setFontField(FontField::Size, design->points);
+    surface.setFontField(FontField::Bold, design->bold ? 1 : 0);
+    surface.setTextColour(design->colour);
     surface.setTextScale(s);
 
-    write(surface, kNameAt, s, inputs.name);
-    write(surface, kNameInSentenceAt, s, inputs.name);
-    write(surface, kSexAt, s, inputs.sex);
-    write(surface, kAgeAt, s, inputs.age);
-    write(surface, kValidityAt, s, QString::fromUtf16(kValidityYears));
+    const auto write = [&](CardText which, TextValue value) {
+        const QPoint at = design->text(which).at;
+        surface.writeAt(at.x() * s, at.y() * s, {std::move(value)});
+    };
+    write(CardText::Name, inputs.name);
+    write(CardText::NameInSentence, inputs.name);
+    write(CardText::Sex, inputs.sex);
+    write(CardText::Age, inputs.age);
+    write(CardText::Validity, QString::fromUtf16(kValidityYears));
     // One date for all three parts: three clock readings could straddle
     // midnight and print a day that never was.
-    write(surface, kYearAt, s, std::int64_t{date.year});
-    write(surface, kMonthAt, s, std::int64_t{date.month});
-    write(surface, kDayAt, s, std::int64_t{date.day});
+    write(CardText::Year, std::int64_t{date.year});
+    write(CardText::Month, std::int64_t{date.month});
+    write(CardText::Day, std::int64_t{date.day});
     return result;
 }
 

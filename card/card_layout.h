@@ -45,6 +45,23 @@ inline constexpr QPoint kYearAt(282, 240);
 inline constexpr QPoint kMonthAt(325, 240);
 inline constexpr QPoint kDayAt(355, 240);
 
+// Each text's blank: the rectangle the artwork leaves empty for it, from the
+// end of the printed label before it to the print (or the photo frame) after
+// it, one text row high. Measured on the artwork (tools/artwork): the name,
+// sex and age rows run from x 245 to the photo frame at x 324; the name in
+// the sentence from x 290 to just before "同志" at x 363; the validity from
+// x 355 to "年" at x 374; the year from x 278 to "年" at x 314, the month
+// from x 325 to "月" at x 345, the day from x 353 to "日" at x 376.
+inline constexpr int kTextRowHeight = 16;
+inline constexpr QRect kNameBlank(245, 17, 79, kTextRowHeight);
+inline constexpr QRect kNameInSentenceBlank(290, 107, 73, kTextRowHeight);
+inline constexpr QRect kSexBlank(245, 34, 79, kTextRowHeight);
+inline constexpr QRect kAgeBlank(245, 51, 79, kTextRowHeight);
+inline constexpr QRect kValidityBlank(355, 222, 19, kTextRowHeight);
+inline constexpr QRect kYearBlank(278, 240, 36, kTextRowHeight);
+inline constexpr QRect kMonthBlank(325, 240, 20, kTextRowHeight);
+inline constexpr QRect kDayBlank(353, 240, 23, kTextRowHeight);
+
 // Every text is written in one font and colour.
 inline constexpr char16_t kTextFace[] = u"宋体";
 inline constexpr int kTextPoints = 10;
@@ -56,13 +73,6 @@ inline constexpr char16_t kValidityYears[] = u"10";
 // when nothing else is.
 inline const QStringList& sexItems() {
     static const QStringList items{QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("保密")};
-    return items;
-}
-
-// The template list's items, in the order of the carried templates.
-inline const QStringList& templateItems() {
-    static const QStringList items{QStringLiteral("灌水证(蓝色)"), QStringLiteral("灌水证(紫色)"),
-                                   QStringLiteral("灌水证(绿色)"), QStringLiteral("忽悠证")};
     return items;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "card/card_layout.h"
+#include "card/card_templates.h"
 #include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_renderer.h"
@@ -86,8 +87,8 @@ Exit status: 0 when every card was written, 1 when a card or row failed,
 
 QString helpText() {
     QStringList templates;
-    for (int i = 0; i < card::templateItems().size(); ++i)
-        templates << QStringLiteral("%1 %2").arg(i + 1).arg(card::templateItems()[i]);
+    for (const card::CardTemplate& design : card::cardTemplates())
+        templates << QStringLiteral("%1 %2").arg(design.number).arg(design.name());
     const QStringList& sexes = card::sexItems();
     const QString sexesWithOr =
         QStringList(sexes.begin(), sexes.end() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + sexes.back();
