@@ -1,5 +1,8 @@
 #include "app/handlers.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <map>
 #include <optional>
 
@@ -7,6 +10,7 @@
 #include "app/controls.h"
 #include "app/runtime.h"
 #include "app/window.h"
+#include "app/window_card.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
 #include "card/draw_panel.h"
@@ -72,37 +76,11 @@ card::DrawPanel* canvasAt(ControlRef ref) {
     return unit != nullptr ? qobject_cast<card::DrawPanel*>(unit->widget.data()) : nullptr;
 }
 
-// The card at the largest scale, composed by every drawCard beside the 1x
-// card on `offscreenCanvas`: what PNG and JPEG saves, the clipboard and a
-// drag carry. Made on first use; the 1x card alone goes to BMP.
-card::Surface& sharedCard() {
-    static card::Surface surface(card::cardSize(card::kLargestCardScale).width(),
-                                 card::cardSize(card::kLargestCardScale).height(), card::DrawingState::cardCanvas());
-    return surface;
-}
-
-// The scale the visible card is composed at on a screen of `ratio` device
-// pixels per pixel: the next whole scale above 1, at most the largest.
-int screenScale(qreal ratio) {
-    if (ratio <= 1.0) return 1;
-    return ratio <= 2.0 ? 2 : card::kLargestCardScale;
-}
-
-// The card at 2x, for a screen of ratio up to 2; made on first use.
-card::Surface& doubleCard() {
-    static card::Surface surface(card::cardSize(2).width(), card::cardSize(2).height(),
-                                 card::DrawingState::cardCanvas());
-    return surface;
-}
-
-// The card as the last redraw left it, for the given type: the 1x card for
-// BMP, the largest card otherwise. Null before the first redraw.
-QImage lastCard(bool bmp) {
-    const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-    if (canvas == nullptr) {
-        return QImage();
-    }
-    return bmp ? canvas->surface().memoryPicture() : sharedCard().memoryPicture();
+// The card that leaves the window, with the photo the box names: the 1x
+// card for BMP, the largest card otherwise. Null before the first redraw.
+QImage finishedCard(bool bmp) {
+    WindowCard* card = windowCard();
+    return card != nullptr ? card->finishedCard(bmp ? 1 : card::kLargestCardScale) : QImage();
 }
 
 // The window fit: the client area becomes as wide as the lower frame plus its
@@ -141,11 +119,17 @@ void onWindowCreated() {
     redirectEvents(window.ref(names::kAgeBox), photoPath);
     redirectEvents(window.ref(names::kTemplateList), window.ref(names::kSexList));
     offscreenCanvas = copyComponent(window.ref(names::kCardCanvas));
-    if (card::DrawPanel* canvas = canvasAt(offscreenCanvas)) {
-        canvas->setVisible(false);
+    card::DrawPanel* twin = canvasAt(offscreenCanvas);
+    if (twin == nullptr) {
+        return;
     }
+    twin->setVisible(false);
+    auto* windowCard = new WindowCard(window, *c->canvas, *twin);
+    // A relative photo path is read from the program's own folder until a
+    // chooser has been used (see onBrowseClicked).
+    windowCard->document().setBaseFolder(QCoreApplication::applicationDirPath());
     installCardSharing(window, *c->canvas,
-                       {[] { return lastCard(false); },
+                       {[] { return finishedCard(false); },
                         [] {
                             const std::optional<MainControls> now = mainControls();
                             return now ? now->name->text() : QString();
@@ -169,38 +153,20 @@ void drawCard() {
         drawCardListener()();
     }
     const std::optional<MainControls> c = mainControls();
-    card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-    if (!c || canvas == nullptr) {
+    WindowCard* windowCard = app::windowCard();
+    if (!c || windowCard == nullptr) {
         return;
     }
-    card::CardInputs inputs;
-    inputs.templateIndex = c->templateList->currentIndex();
-    inputs.photoPath = c->photoPath->text();
-    inputs.name = c->name->text();
+    card::CardDocument& document = windowCard->document();
+    document.setTemplateIndex(c->templateList->currentIndex());
+    document.setPhotoText(c->photoPath->text());
+    document.setName(c->name->text());
     const int sex = c->sex->currentIndex();
-    inputs.sex = sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString();
-    inputs.age = c->age->text();
-    const card::CardDate today = card::CardDate::today();
-
-    if (card::composeCard(canvas->surface(), inputs, today) == card::ComposeResult::TemplateOutOfRange) {
+    document.setSex(sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString());
+    document.setAge(c->age->text());
+    if (windowCard->show() == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
-    // The same inputs and date again: an out-of-range template was reported once.
-    card::composeCard(sharedCard(), inputs, today, card::kLargestCardScale);
-    canvas->surface().copyTo(c->canvas->surface());
-    // On a dense screen the visible card shows the card at the screen's
-    // scale, one card pixel to one screen pixel; at 3x that is the shared one.
-    const qreal ratio = c->canvas->devicePixelRatioF();
-    const int scale = screenScale(ratio);
-    QImage sharp;
-    if (scale == 2) {
-        card::composeCard(doubleCard(), inputs, today, 2);
-        sharp = doubleCard().memoryPicture();
-    } else if (scale == card::kLargestCardScale) {
-        sharp = sharedCard().memoryPicture();
-    }
-    if (!sharp.isNull()) sharp.setDevicePixelRatio(scale);
-    c->canvas->setSharpPicture(sharp);
 }
 
 void onBrowseClicked() {
@@ -210,7 +176,11 @@ void onBrowseClicked() {
     }
     // The write raises TextChanged, which redraws the card before it returns.
     EditBox* photoPath = c->photoPath;
-    files::browseForPhoto(*c->chooser, [photoPath](const QString& path) { photoPath->writeText(path); });
+    files::browseForPhoto(*c->chooser, [photoPath](const QString& path) {
+        // A relative path typed later is read from the chosen photo's folder.
+        if (WindowCard* card = windowCard()) card->document().setBaseFolder(QFileInfo(path).absolutePath());
+        photoPath->writeText(path);
+    });
 }
 
 void onMakeClicked() {
@@ -219,8 +189,8 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::saveCard(*c->chooser, {[] { return lastCard(true); }, c->name->text(), c->photoPath->text(),
-                                  [] { return lastCard(false); }});
+    files::saveCard(*c->chooser, {[] { return finishedCard(true); }, c->name->text(), c->photoPath->text(),
+                                  [] { return finishedCard(false); }});
 }
 
 void setDrawCardListener(std::function<void()> listener) { drawCardListener() = std::move(listener); }

@@ -18,6 +18,7 @@
 #include "app/card_sharing.h"
 #include "app/controls.h"
 #include "app/start.h"
+#include "app/window_card.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
 #include "card/draw_panel.h"
@@ -89,6 +90,7 @@ TEST_F(SharingTest, ADroppedFileBecomesThePhotoWithOneRedraw) {
         drop(canvas(), data);
         EXPECT_EQ(draws.count(), 1);
         EXPECT_EQ(edit(u"编辑框1")->text(), QFileInfo(photo).absoluteFilePath());
+        app::waitForPhoto();
         EXPECT_NE(card(), before);
     }
     // Onto the name box: the photo box takes it, the name stays.
