@@ -13,7 +13,7 @@
 #include "app/window_card.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "files/card_files.h"
 #include "files/common_dlg.h"
 
@@ -38,7 +38,7 @@ struct MainControls {
     EditBox* age = nullptr;
     ComboBox* sex = nullptr;
     ComboBox* templateList = nullptr;
-    card::DrawPanel* canvas = nullptr;
+    app::DrawPanel* canvas = nullptr;
     files::CommonDlg* chooser = nullptr;
 };
 
@@ -57,7 +57,7 @@ std::optional<MainControls> mainControls() {
     c.age = w.control<EditBox>(names::kAgeBox);
     c.sex = w.control<ComboBox>(names::kSexList);
     c.templateList = w.control<ComboBox>(names::kTemplateList);
-    c.canvas = w.control<card::DrawPanel>(names::kCardCanvas);
+    c.canvas = w.control<app::DrawPanel>(names::kCardCanvas);
     c.chooser = w.control<files::CommonDlg>(names::kFileChooser);
     const bool complete = c.lowerFrame != nullptr && c.photoPath != nullptr && c.name != nullptr && c.age != nullptr &&
                           c.sex != nullptr && c.templateList != nullptr && c.canvas != nullptr && c.chooser != nullptr;
@@ -67,13 +67,13 @@ std::optional<MainControls> mainControls() {
     return c;
 }
 
-card::DrawPanel* canvasAt(ControlRef ref) {
+app::DrawPanel* canvasAt(ControlRef ref) {
     Window* window = findWindow(ref.window);
     if (window == nullptr) {
         return nullptr;
     }
     const Unit* unit = window->unit(ref.control);
-    return unit != nullptr ? qobject_cast<card::DrawPanel*>(unit->widget.data()) : nullptr;
+    return unit != nullptr ? qobject_cast<app::DrawPanel*>(unit->widget.data()) : nullptr;
 }
 
 // The card that leaves the window, with the photo the box names: the 1x
@@ -119,7 +119,7 @@ void onWindowCreated() {
     redirectEvents(window.ref(names::kAgeBox), photoPath);
     redirectEvents(window.ref(names::kTemplateList), window.ref(names::kSexList));
     offscreenCanvas = copyComponent(window.ref(names::kCardCanvas));
-    card::DrawPanel* twin = canvasAt(offscreenCanvas);
+    app::DrawPanel* twin = canvasAt(offscreenCanvas);
     if (twin == nullptr) {
         return;
     }

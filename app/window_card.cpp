@@ -23,7 +23,7 @@ void waitForPhoto() {
     if (WindowCard* card = windowCard()) card->finishedCard(1);
 }
 
-WindowCard::WindowCard(QWidget& window, card::DrawPanel& visible, card::DrawPanel& twin)
+WindowCard::WindowCard(QWidget& window, app::DrawPanel& visible, app::DrawPanel& twin)
     : QObject(&window), visible_(&visible), twin_(&twin) {
     current() = this;
     connect(&watcher_, &QFutureWatcherBase::finished, this, &WindowCard::decodeEnded);

@@ -17,14 +17,14 @@
 #include <memory>
 
 #include "card/card_document.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 
 namespace app {
 
 class WindowCard : public QObject {
     Q_OBJECT
 public:
-    WindowCard(QWidget& window, card::DrawPanel& visible, card::DrawPanel& twin);
+    WindowCard(QWidget& window, app::DrawPanel& visible, app::DrawPanel& twin);
     ~WindowCard() override;
 
     card::CardDocument& document() { return document_; }
@@ -53,8 +53,8 @@ private:
     void syncTwin();
 
     card::CardDocument document_;
-    QPointer<card::DrawPanel> visible_;
-    QPointer<card::DrawPanel> twin_;
+    QPointer<app::DrawPanel> visible_;
+    QPointer<app::DrawPanel> twin_;
     QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
     bool twinPending_ = false;
 };

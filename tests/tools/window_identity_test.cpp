@@ -16,7 +16,7 @@
 #include "app/start.h"
 #include "app/window.h"
 #include "app/window_card.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "support/application.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(RendererAndWindow, MakeTheSameCard) {
         const QDate today = QDate::currentDate();
         app::drawCard();
         app::waitForPhoto();
-        const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+        const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
         ASSERT_NE(twin, nullptr);
         const std::vector<std::uint8_t> made = twin->surface().getPicture();
 

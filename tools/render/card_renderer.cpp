@@ -6,7 +6,7 @@
 
 #include "card/card_layout.h"
 #include "card/photo_path.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"
@@ -28,7 +28,7 @@ CardRenderer::CardRenderer() = default;
 QString CardRenderer::render(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
-    if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp)
+    if (job.scale > 1 && card::imageTypeOf(job.outputPath) == card::ImageType::Bmp)
         return QStringLiteral("a card at scale %1 is written only as PNG or JPEG (a BMP card is always %2 x %3)")
             .arg(job.scale)
             .arg(card::kCardWidth)
@@ -44,7 +44,7 @@ QString CardRenderer::render(const CardJob& job) {
     if (!photo.isEmpty() && document_.photoState() != card::PhotoState::Loaded)
         return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(document_.photoFailure());
     // The file's type follows its name's extension, as the window saves it.
-    const std::vector<std::uint8_t> bytes = files::encodeImage(picture, files::imageTypeOf(job.outputPath));
+    const std::vector<std::uint8_t> bytes = card::encodeImage(picture, card::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
 }
