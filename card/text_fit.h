@@ -19,8 +19,8 @@
 
 namespace card {
 
-// The smallest em height a text is shrunk to, in 1x pixels: Chinese text
-// stays readable at 9 pixels, the size of the smallest printed Chinese.
+// The smallest em height a text is shrunk to, in 1x pixels: below 9 pixels
+// the strokes of Chinese characters run together.
 inline constexpr int kSmallestTextPixels = 9;
 
 // What a text cut at the floor ends in.
@@ -45,13 +45,15 @@ struct FittedText {
 // leave room for "…", white space before the "…" dropped.
 //
 // The ink is measured by writing the text as Surface::writeAt writes it,
-// so "fits" means exactly that every pixel the 1x card would get lies in
-// the blank. Every line the text makes counts (a name with a line break
-// does not fit its one-line blank), as does a pen running on more than two
-// em heights past the blank (trailing white space). Deterministic for a
-// given set of installed fonts and screen dpi; safe from any thread. Needs a
-// QGuiApplication, as all text drawing does; without one the text comes
-// back as it is.
+// on the 1x card and at 2x and 3x (whose glyphs are not exactly s times
+// the 1x ones), so "fits" means that every pixel each of those cards gets
+// lies in the blank (s times the blank). Every line the text makes counts
+// (a name with a line break does not fit its one-line blank), and so does
+// its pen: a text whose characters' advances run more than one em past the
+// blank (trailing white space) does not fit. Deterministic for a given set
+// of installed fonts and screen dpi; safe from any thread; the last 64
+// results are kept. Needs a QGuiApplication, as all text drawing does;
+// without one the text comes back as it is, with a pixelSize of 0.
 FittedText fitCardText(const CardTemplate& design, CardText which, const QString& text);
 
 // Sets a surface's font to the design's text font, one field at a time as
