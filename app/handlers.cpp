@@ -8,12 +8,12 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window.h"
 #include "app/window_card.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "app/draw_panel.h"
 #include "files/card_files.h"
 #include "files/common_dlg.h"
 
@@ -124,7 +124,7 @@ void onWindowCreated() {
         return;
     }
     twin->setVisible(false);
-    auto* windowCard = new WindowCard(window, *c->canvas, *twin);
+    auto* windowCard = new WindowCard(window, *c->canvas, *twin, *c->photoPath);
     // A relative photo path is read from the program's own folder until a
     // chooser has been used (see onBrowseClicked).
     windowCard->document().setBaseFolder(QCoreApplication::applicationDirPath());
@@ -164,7 +164,7 @@ void drawCard() {
     const int sex = c->sex->currentIndex();
     document.setSex(sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString());
     document.setAge(c->age->text());
-    if (windowCard->show() == card::ComposeResult::TemplateOutOfRange) {
+    if (windowCard->redraw() == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
 }
