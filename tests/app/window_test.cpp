@@ -252,6 +252,28 @@ TEST(MainWindow, TabOrderBothWaysAndEnter) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// Every control the user works with tells what it does, and its key.
+TEST(MainWindow, EveryControlHasATooltipWithItsShortcut) {
+    auto window = apptest::launch();
+    ASSERT_TRUE(window);
+    struct Row {
+        const char16_t* name;
+        const char* key;  // in the tip, when the control has one
+    };
+    const Row rows[] = {{u"编辑框1", nullptr}, {u"按钮1", "Ctrl+O"}, {u"编辑框2", nullptr}, {u"组合框1", nullptr},
+                        {u"编辑框3", nullptr}, {u"按钮2", "Ctrl+S"}, {u"组合框2", nullptr}, {u"画板1", "Ctrl+Shift+C"}};
+    QStringList tips;
+    for (const Row& row : rows) {
+        const QString tip = named(*window, row.name)->toolTip();
+        const std::string what = QString::fromUtf16(row.name).toStdString() + ": " + tip.toStdString();
+        EXPECT_FALSE(tip.isEmpty()) << what;
+        EXPECT_LE(tip.size(), 40) << what;
+        EXPECT_TRUE(row.key == nullptr || tip.contains(QLatin1String(row.key))) << what;
+        EXPECT_FALSE(tips.contains(tip)) << what;
+        tips.append(tip);
+    }
+}
+
 TEST(MainWindow, EscClosesFromEveryFocusableControl) {
     const char16_t* focusable[] = {u"编辑框1", u"按钮1", u"编辑框2", u"组合框1", u"编辑框3", u"按钮2", u"组合框2"};
     for (const char16_t* unit : focusable) {
