@@ -6,7 +6,7 @@
 
 namespace app {
 
-InstanceSlot::InstanceSlot(const QString& folder) {
+InstanceSlot::InstanceSlot(const QString& folder) : folder_(folder) {
     if (folder.isEmpty() || !QDir().mkpath(folder)) return;
     for (int number = 0; number < kMostSlots; ++number) {
         auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("slot-%1.lock").arg(number)));
@@ -20,7 +20,12 @@ InstanceSlot::InstanceSlot(const QString& folder) {
     }
 }
 
-InstanceSlot::~InstanceSlot() = default;
+InstanceSlot::~InstanceSlot() {
+    if (!lock_) return;
+    lock_.reset();
+    // The last one out removes the folder; one that still holds a lock stays.
+    QDir().rmdir(folder_);
+}
 
 QString instanceSlotFolder() {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -33,7 +38,7 @@ QString instanceSlotFolder() {
     // Only what is safe in a file name.
     for (QChar& c : display)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
-    return QDir(runtime).filePath(QStringLiteral("tessivanev/windows-") + display);
+    return QDir(runtime).filePath(QStringLiteral("tessivanev-windows-") + display);
 }
 
 }  // namespace app

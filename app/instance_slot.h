@@ -18,6 +18,7 @@ public:
     // Takes the lowest free slot among the lock files in `folder`, making the
     // folder when needed; number 0 with nothing held when it cannot.
     explicit InstanceSlot(const QString& folder);
+    // Gives the slot back, and removes the folder when it is left empty.
     InstanceSlot(const InstanceSlot&) = delete;
     InstanceSlot& operator=(const InstanceSlot&) = delete;
     ~InstanceSlot();
@@ -29,13 +30,14 @@ public:
     static constexpr int kMostSlots = 64;
 
 private:
+    QString folder_;
     std::unique_ptr<QLockFile> lock_;
     int number_ = 0;
 };
 
 // The folder of the slots of this user's instances on the display this
-// process shows its windows on: the runtime folder, then one folder per
-// platform and display.
+// process shows its windows on: one per platform and display in the user's
+// runtime folder ("tessivanev-windows-xcb-_0").
 QString instanceSlotFolder();
 
 }  // namespace app

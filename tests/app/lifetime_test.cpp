@@ -91,18 +91,20 @@ TEST(DragFolder, OnlyLeftoversOfRunsThatAreGoneAreSwept) {
 TEST(InstanceSlots, EachRunningInstanceHoldsTheLowestFreeNumber) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    const QString folder = runtime.filePath(QStringLiteral("tessivanev/windows-x"));
+    const QString folder = runtime.filePath(QStringLiteral("tessivanev-windows-x"));
     auto first = std::make_unique<app::InstanceSlot>(folder);
     auto second = std::make_unique<app::InstanceSlot>(folder);
-    const app::InstanceSlot third(folder);
-    EXPECT_TRUE(first->held() && second->held() && third.held());
+    auto third = std::make_unique<app::InstanceSlot>(folder);
+    EXPECT_TRUE(first->held() && second->held() && third->held());
     EXPECT_EQ(first->number(), 0);
     EXPECT_EQ(second->number(), 1);
-    EXPECT_EQ(third.number(), 2);
+    EXPECT_EQ(third->number(), 2);
     second.reset();  // the second window closed: its number is free again
     EXPECT_EQ(app::InstanceSlot(folder).number(), 1);
     first.reset();
     EXPECT_EQ(app::InstanceSlot(folder).number(), 0);
+    third.reset();  // the last one out leaves nothing behind
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty());
 
     // A folder that cannot be made: the first number, nothing held.
     const app::InstanceSlot nowhere(QStringLiteral("/proc/tessivanev"));
@@ -194,16 +196,14 @@ TEST(StopSignals, SigtermAndSigintEndTheToolByThatSignalAndRemoveItsFiles) {
         EXPECT_TRUE(folder.startsWith(temporary.path() + QLatin1Char('/'))) << folder.toStdString();
         EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/card.png")));
         EXPECT_FALSE(QFileInfo::exists(leftover));
-        const QStringList locks = QDir(runtime.filePath(QStringLiteral("tessivanev/windows-offscreen")))
+        const QStringList locks = QDir(runtime.filePath(QStringLiteral("tessivanev-windows-offscreen")))
                                       .entryList({QStringLiteral("slot-*.lock")}, QDir::Files);
         EXPECT_EQ(locks, QStringList{QStringLiteral("slot-0.lock")});
 
         EXPECT_EQ(probe.stopWith(signal), signal) << probe.output().toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder)) << "signal " << signal;
         EXPECT_TRUE(QDir(temporary.path()).isEmpty()) << "signal " << signal;
-        EXPECT_TRUE(QDir(runtime.filePath(QStringLiteral("tessivanev/windows-offscreen")))
-                        .entryList({QStringLiteral("slot-*")}, QDir::Files)
-                        .isEmpty());
+        EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << "signal " << signal;
     }
 }
 
