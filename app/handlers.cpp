@@ -8,12 +8,12 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window.h"
 #include "app/window_card.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "app/draw_panel.h"
 #include "files/card_files.h"
 #include "files/common_dlg.h"
 

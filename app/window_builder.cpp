@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
-#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 
 namespace app {

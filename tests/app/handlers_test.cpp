@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window_description.h"
 #include "app_testing.h"
-#include "app/draw_panel.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
 #include "files/common_dlg.h"

@@ -17,11 +17,11 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/start.h"
 #include "app/window_card.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
-#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 #include "support/fixtures.h"
 
