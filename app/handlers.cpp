@@ -105,6 +105,12 @@ void fitWindow(Window& window, const QWidget& lowerFrame) {
     window.setOuterHeight(static_cast<int>(newHeight));
 }
 
+// The key that clicks "制作", as the window description gives it.
+QKeySequence makeButtonShortcut(const Window& window) {
+    const Unit* make = window.unit(names::kMakeButton);
+    return make != nullptr ? make->desc.shortcut : QKeySequence();
+}
+
 }  // namespace
 
 void onWindowCreated() {
@@ -136,11 +142,13 @@ void onWindowCreated() {
                         },
                         &onMakeClicked,
                         [](const QString& path) {
-                            // As browsing: the write raises TextChanged and redraws once.
+                            // As browsing: one undo step of the box; the write raises
+                            // TextChanged and redraws once.
                             if (const std::optional<MainControls> now = mainControls()) {
-                                now->photoPath->writeText(path);
+                                now->photoPath->replaceText(path);
                             }
-                        }});
+                        },
+                        makeButtonShortcut(window)});
     drawCard();
 }
 
@@ -174,12 +182,13 @@ void onBrowseClicked() {
     if (!c) {
         return;
     }
-    // The write raises TextChanged, which redraws the card before it returns.
+    // The write raises TextChanged, which redraws the card before it returns;
+    // it is one step of the box's undo history, so Ctrl+Z brings the old path back.
     EditBox* photoPath = c->photoPath;
     files::browseForPhoto(*c->chooser, [photoPath](const QString& path) {
         // A relative path typed later is read from the chosen photo's folder.
         if (WindowCard* card = windowCard()) card->document().setBaseFolder(QFileInfo(path).absolutePath());
-        photoPath->writeText(path);
+        photoPath->replaceText(path);
     });
 }
 
