@@ -390,7 +390,8 @@ TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
 }
 
 // The error box for a too-long path is centred on the main window, wherever
-// that window is.
+// that window is. After a real chooser has been open, the box settles its
+// size a moment after it is shown; it must be centred for its final size.
 TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
     files_test::testApp();
     QWidget window;
@@ -398,6 +399,16 @@ TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
     window.setGeometry(500, 300, 426, 401);
     window.show();
     CommonDlg dialog(&window);
+    QTemporaryDir folder;
+    dialog.setDialogKind(DialogKind::Save);
+    dialog.setInitialFolder(folder.path());
+    {
+        files_test::ModalScript choose;
+        choose.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("card")); });
+        choose.start();
+        EXPECT_TRUE(dialog.openDialog());
+        EXPECT_TRUE(choose.finished());
+    }
     CommonDlg::setChooser([](const ChooserRequest&) -> std::optional<QString> {
         return QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
     });
