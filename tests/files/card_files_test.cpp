@@ -396,11 +396,14 @@ void CardFilesTest::failedSavesKeepTheOldFile(const QString& type) {
         const char* why;
         QString path;
         bool limitSize;
+        QString reason;  // how the box's second line starts
     } rows[] = {
-        {"the folder is a file", inFolder(QStringLiteral("afile/card.") + type), false},
+        {"the folder is a file", inFolder(QStringLiteral("afile/card.") + type), false,
+         QStringLiteral("路径中有一项不是文件夹（")},
         // 90 characters: 180 bytes as the tool counts, 270 on this file system.
-        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + "." + type), false},
-        {"the disk refuses the bytes half way", old, true},
+        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + "." + type), false,
+         QStringLiteral("文件名太长（")},
+        {"the disk refuses the bytes half way", old, true, QStringLiteral("文件太大（")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -415,8 +418,8 @@ void CardFilesTest::failedSavesKeepTheOldFile(const QString& type) {
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].text.contains(QFileInfo(row.path).fileName())) << errors[0].text.toStdString();
-        EXPECT_FALSE(errors[0].text.section(QLatin1Char('\n'), 1).trimmed().isEmpty())
-            << "no reason given: " << errors[0].text.toStdString();
+        EXPECT_TRUE(errors[0].text.section(QLatin1Char('\n'), 1).startsWith(row.reason))
+            << "reason: " << errors[0].text.toStdString();
         EXPECT_EQ(errors[0].owner, &window);
         EXPECT_EQ(errors[0].title, QStringLiteral("Tessivanev1.0"));
     }
