@@ -261,7 +261,8 @@ protected:
     files_test::ModalScript script;
 };
 
-TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
+// A name gets the default extension unless it has one of the listed types'.
+TEST_F(RealChooserTest, AddsTheDefaultExtensionToNamesWithoutATypesOwn) {
     // The process's current folder holds a folder named like the typed
     // name; that must not stop the extension in the chooser's own folder.
     QTemporaryDir elsewhere;
@@ -270,7 +271,8 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
     const struct {
         QString typed, want;
     } rows[] = {{QStringLiteral("card"), QStringLiteral("card.bmp")},
-                {QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
+                {QStringLiteral("card.BMP"), QStringLiteral("card.BMP")},
+                {QStringLiteral("card.jpg"), QStringLiteral("card.jpg.bmp")},
                 {QStringLiteral("证件"), QStringLiteral("证件.bmp")}};
     for (const auto& row : rows) {
         files_test::ModalScript typing;
@@ -285,7 +287,8 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
 }
 
 // In the card's save chooser a bare name gets the extension of the type
-// chosen in the chooser; a typed extension always stays.
+// chosen in the chooser, and so does a name with an extension none of the
+// types has; one of the types' extensions always stays.
 TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
     dialog.setFilter(QString::fromUtf16(files::kSaveFilter));
     const struct {
@@ -295,7 +298,13 @@ TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
                 {1, QStringLiteral("card"), QStringLiteral("card.png")},
                 {2, QStringLiteral("card"), QStringLiteral("card.jpg")},
                 {0, QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
-                {2, QStringLiteral("card.png"), QStringLiteral("card.png")}};
+                {2, QStringLiteral("card.png"), QStringLiteral("card.png")},
+                {1, QStringLiteral("card.JPEG"), QStringLiteral("card.JPEG")},
+                // An extension none of the types has gets the selected type's.
+                {1, QStringLiteral("card.gif"), QStringLiteral("card.gif.png")},
+                {0, QStringLiteral("card.webp"), QStringLiteral("card.webp.bmp")},
+                {2, QStringLiteral("v1.2"), QStringLiteral("v1.2.jpg")},
+                {0, QStringLiteral("card."), QStringLiteral("card.bmp")}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed.toStdString() + " as type " + std::to_string(row.type));
         files_test::ModalScript typing;
@@ -354,6 +363,18 @@ TEST_F(RealChooserTest, HonoursOverwriteAndFolderChecks) {
     EXPECT_TRUE(create.finished());
     EXPECT_TRUE(createQuestion.contains(QStringLiteral("fresh.bmp"))) << createQuestion.toStdString();
     dialog.setPromptToCreate(false);
+
+    // A name that gets an extension added is asked about under its final name.
+    QFile(inFolder(QStringLiteral("old.gif.bmp"))).open(QIODevice::WriteOnly);
+    files_test::ModalScript foreign;
+    QString foreignQuestion;
+    foreign.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("old.gif")); });
+    foreign.onMessageBox(QMessageBox::Yes, &foreignQuestion);
+    foreign.start();
+    EXPECT_TRUE(dialog.openDialog());
+    EXPECT_TRUE(foreign.finished());
+    EXPECT_TRUE(foreignQuestion.contains(QStringLiteral("old.gif.bmp"))) << foreignQuestion.toStdString();
+    EXPECT_EQ(dialog.fileName(), inFolder(QStringLiteral("old.gif.bmp")));
 
     // Without promptToOverwrite an existing name is taken at once.
     dialog.setPromptToOverwrite(false);
