@@ -4,8 +4,10 @@
 #include "files/card_files.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -383,6 +385,22 @@ TEST_F(RealChooserTest, HonoursOverwriteAndFolderChecks) {
     quiet.start();
     EXPECT_TRUE(dialog.openDialog());
     EXPECT_TRUE(quiet.finished());
+}
+
+// Qt's chooser keeps a history in the user's QtProject.conf; the only
+// setting the tool keeps is its own remembered folders.
+TEST_F(RealChooserTest, WritesNoSettingsOfQtsOwn) {
+    const QString qtSettings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
+    // Read now: a QFileInfo looks at the file only when first asked.
+    const bool existed = QFileInfo::exists(qtSettings);
+    const QDateTime modified = QFileInfo(qtSettings).lastModified();
+    script.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("card")); });
+    script.start();
+    EXPECT_TRUE(dialog.openDialog());
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(QFileInfo::exists(qtSettings), existed) << qtSettings.toStdString();
+    EXPECT_EQ(QFileInfo(qtSettings).lastModified(), modified) << qtSettings.toStdString();
 }
 
 TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
