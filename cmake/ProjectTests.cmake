@@ -16,6 +16,14 @@ set(TESS_TEST_ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# A GoogleTest program runs (and lists its tests) through env(1) with that
+# environment. gtest_discover_tests passes its PROPERTIES through several
+# list expansions, which split an ENVIRONMENT of more than one variable
+# into separate properties (only the first variable was ever set); the
+# program's launcher, its CROSSCOMPILING_EMULATOR, reaches the test command
+# as separate arguments.
+find_program(TESS_ENV_PROGRAM env REQUIRED)
+set(TESS_TEST_LAUNCHER ${TESS_ENV_PROGRAM} ${TESS_TEST_ENVIRONMENT})
 
 function(tess_add_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -29,9 +37,9 @@ function(tess_add_test_folder folder)
       TESS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
       TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
     tess_strict_warnings(${target})
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${TESS_TEST_LAUNCHER}")
     gtest_discover_tests(${target}
       DISCOVERY_TIMEOUT 60
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "${TESS_TEST_ENVIRONMENT}")
+      DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()

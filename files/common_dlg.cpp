@@ -50,6 +50,12 @@ QStringList patternsOf(const QString& nameFilter) {
     return nameFilter.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// A name without its extension: "a.b.png" gives "a.b", "dir/a" stays.
+QString withoutExtension(const QString& name) {
+    const QString extension = QFileInfo(name).suffix();
+    return extension.isEmpty() ? name : name.chopped(extension.size() + 1);
+}
+
 // The extension of a file type's first pattern ("PNG (*.png *.x)" gives
 // "png"); empty when that pattern is not a plain "*.extension".
 QString firstExtension(const QString& nameFilter) {
@@ -128,7 +134,7 @@ private:
         QLineEdit* edit = nameEdit();
         if (edit == nullptr || proposed_.isEmpty()) return;
         // Qt changed only the extension of an untouched proposal.
-        if (QFileInfo(edit->text()).completeBaseName() != QFileInfo(proposed_).completeBaseName()) return;
+        if (withoutExtension(edit->text()) != withoutExtension(proposed_)) return;
         const qsizetype index = nameFilters().indexOf(type);
         if (index < 0) return;
         propose(nameForType_(directory().absolutePath(), static_cast<int>(index)));
@@ -217,7 +223,8 @@ std::optional<QString> showFileDialog(const ChooserRequest& request) {
     if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
     if (!request.initialFileName.isEmpty()) {
         dialog.selectFile(request.initialFileName);
-        if (request.nameForType) dialog.propose(QFileInfo(request.initialFileName).fileName());
+        if (request.kind == DialogKind::Save && request.nameForType)
+            dialog.propose(QFileInfo(request.initialFileName).fileName());
     }
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
