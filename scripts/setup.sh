@@ -7,6 +7,7 @@ TESS_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev
+  libopencv-objdetect-dev opencv-data
   fonts-noto-cjk fontconfig
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xclip qt6-translations-l10n
