@@ -1,10 +1,11 @@
-// What the benchmarks share: the window's redraw, and running a command-line
-// decoder as someone would time it from the shell.
+// What the benchmarks share: the window's redraw, the process's CPU time, and
+// running a command-line decoder as someone would time it from the shell.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ private:
     card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
     card::CardDate date_{2025, 1, 9};
 };
+
+// The CPU time this process has used, all its threads, in seconds.
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct CommandRun {
     bool ok = false;
