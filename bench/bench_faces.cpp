@@ -12,7 +12,8 @@
 // Also the search handed a 24 MP photo's full-size pixels (the bound for a
 // picture of any size: the reduction is then most of the work), and, when the
 // shared photos of people are beside the checkout, every one of them in turn
-// (faces_ms is the mean per photo, faces_max_ms the slowest). Last, framePhoto
+// (faces_ms and faces_cpu_ms are the means per photo, faces_max_ms and
+// faces_max_cpu_ms the slowest). Last, framePhoto
 // on a 24 MP photo's decode, what each drag or zoom step will cost.
 #include <benchmark/benchmark.h>
 
@@ -138,20 +139,27 @@ void findFacesRealPhotos(benchmark::State& state) {
         return;
     }
     state.SetLabel(std::to_string(images.size()) + " photos of people");
-    double slowest = 0, total = 0;
+    double slowest = 0, total = 0, slowestCpu = 0, totalCpu = 0;
     std::int64_t searched = 0;
     for (auto _ : state) {
         for (const QImage& image : images) {
             const Clock::time_point start = Clock::now();
+            const double cpu = bench::processCpuSeconds();
             benchmark::DoNotOptimize(card::findFaces(image).data());
+            const double cpuMs = (bench::processCpuSeconds() - cpu) * 1000.0;
             const double ms = millisecondsSince(start);
             slowest = std::max(slowest, ms);
+            slowestCpu = std::max(slowestCpu, cpuMs);
             total += ms;
+            totalCpu += cpuMs;
             ++searched;
         }
     }
-    state.counters["faces_ms"] = benchmark::Counter(total / double(std::max<std::int64_t>(searched, 1)));
+    const double count = double(std::max<std::int64_t>(searched, 1));
+    state.counters["faces_ms"] = benchmark::Counter(total / count);
     state.counters["faces_max_ms"] = benchmark::Counter(slowest);
+    state.counters["faces_cpu_ms"] = benchmark::Counter(totalCpu / count);
+    state.counters["faces_max_cpu_ms"] = benchmark::Counter(slowestCpu);
 }
 BENCHMARK(findFacesRealPhotos)
     ->Name("find faces in the photos of people")
