@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "card/bmp_export.h"
+#include "card/card_image.h"
 #include "card/canvas_font.h"
 #include "pictures/flatten.h"
 
@@ -109,6 +109,16 @@ QImage toImage(const pictures::Picture& picture, pictures::Rgb pcxZero, pictures
 
 }  // namespace
 
+QImage pictureImage(const pictures::Picture& picture, const DrawingState& state) {
+    if (picture.width <= 0 || picture.height <= 0) return QImage();
+    const QColor background = toQColor(state.backgroundColour);
+    const QColor one = state.textBackColour != kSystemColourMarker ? toQColor(state.textBackColour) : background;
+    std::vector<QRgb> memory;
+    const QImage image = toImage(picture, toRgb(toQColor(state.brushColour)), toRgb(one), memory);
+    // An image over `memory` must not outlive it.
+    return !memory.empty() && image.constBits() == reinterpret_cast<const uchar*>(memory.data()) ? image.copy() : image;
+}
+
 QColor toQColor(Colour colour) {
     if (colour == kSystemColourMarker) {
         if (!QGuiApplication::instance()) return kButtonFaceWithoutApplication;
@@ -142,15 +152,18 @@ struct Surface::Impl {
     std::function<void(const QRect&)> listener;
     std::vector<QRgb> pictureMemory;  // opaque pictures are converted into this (opaqueToImage)
     int textScale = 1;
+    int textPixelSize = 0;  // 0: the record's em height
 
     void changed(const Box& box) const {
         if (listener && !box.isEmpty()) listener(box.toRect());
     }
 
     // The text font: the one built from the record, else the platform's
-    // default user-interface font; its em height times the text scale.
+    // default user-interface font, at the text pixel size when one is set;
+    // its em height times the text scale.
     QFont textFont(int scale) const {
         QFont font = state.canvasFont ? buildFont(*state.canvasFont, screenVerticalDpi()) : QGuiApplication::font();
+        if (textPixelSize > 0) font.setPixelSize(textPixelSize);
         if (scale != 1 && font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * scale);
         return font;
     }
@@ -414,7 +427,11 @@ void Surface::setFontField(FontField field, const std::variant<int, QString>& va
 
 void Surface::setTextScale(int scale) { impl_->textScale = std::max(scale, 1); }
 
+void Surface::setTextPixelSize(int pixels) { impl_->textPixelSize = std::max(pixels, 0); }
+
 void Surface::setChangeListener(std::function<void(const QRect&)> listener) { impl_->listener = std::move(listener); }
+
+bool Surface::smoothStretching() const { return impl_->smoothStretching; }
 
 void Surface::setSmoothStretching(bool smooth) { impl_->smoothStretching = smooth; }
 

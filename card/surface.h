@@ -67,6 +67,11 @@ struct DrawingState {
     static DrawingState cardCanvas();
 };
 
+// A decoded picture as a canvas in `state` draws it: premultiplied ARGB,
+// a 1-bit PCX in the state's brush and text-background colours. Null when
+// it cannot be made.
+QImage pictureImage(const pictures::Picture& picture, const DrawingState& state);
+
 // A value written by `writeAt`: text as it is, integers in plain decimal.
 using TextValue = std::variant<QString, std::int64_t>;
 
@@ -114,6 +119,12 @@ public:
     // their cells. 1 (the default) writes the record's size; the card
     // composed at a larger scale sets its scale here.
     void setTextScale(int scale);
+    // Text is written with an em height of `pixels` (times the text scale)
+    // in place of the one the font record's size gives, with the cell, and so
+    // the baseline, of a font that size. 0 (the default) writes at the
+    // record's size. Card texts too long for their blank are written smaller
+    // this way (text_fit.h); the record itself keeps its size.
+    void setTextPixelSize(int pixels);
 
     // Called with the changed area after every operation that changes pixels;
     // the owning control repaints that part of the screen.
@@ -123,6 +134,7 @@ public:
     // whole rows and columns dropped or repeated otherwise. Taken from the
     // primary screen when the surface is made (true colour without a screen).
     void setSmoothStretching(bool smooth);
+    bool smoothStretching() const;
 
 private:
     struct Impl;

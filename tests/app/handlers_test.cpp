@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window_description.h"
 #include "app_testing.h"
-#include "card/draw_panel.h"
+#include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "files/common_dlg.h"
 #include "files/error_box.h"
 
@@ -67,10 +69,10 @@ TEST(StartUp, DrawsTheFirstCardOnceWhileHiddenAndFitsTheClientArea) {
 
     // The first card is on 画板1 when the window appears, drawn on the twin.
     ASSERT_FALSE(app::offscreenCanvas.empty());
-    const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+    const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
     ASSERT_NE(twin, nullptr);
     EXPECT_TRUE(twin->isHidden());
-    const auto* canvas = window->control<card::DrawPanel>(QStringLiteral("画板1"));
+    const auto* canvas = window->control<app::DrawPanel>(QStringLiteral("画板1"));
     EXPECT_EQ(canvas->surface().memoryPicture(), twin->surface().memoryPicture());
     EXPECT_NE(canvas->surface().memoryPicture().pixelColor(2, 2), QColor(Qt::white));  // the template
 
@@ -93,7 +95,7 @@ protected:
     app::ComboBox* combo(const char16_t* name) const {
         return window->control<app::ComboBox>(QString::fromUtf16(name));
     }
-    QImage card() const { return window->control<card::DrawPanel>(QStringLiteral("画板1"))->surface().memoryPicture(); }
+    QImage card() const { return window->control<app::DrawPanel>(QStringLiteral("画板1"))->surface().memoryPicture(); }
 
     // Opens the list and accepts the item `steps` rows below the current one.
     void choose(app::ComboBox* list, int steps) {
@@ -189,6 +191,18 @@ TEST_F(HandlersTest, TheTemplateChoiceChangesTheCard) {
     EXPECT_NE(card(), before);
 }
 
+// The card fits a long name into its blanks; the box keeps every character.
+TEST_F(HandlersTest, TheNameBoxKeepsALongNameTheCardFits) {
+    const QString name = QStringLiteral(
+        "灌水小能手👍🏽Forever_Young_"
+        "灌水大王🇨🇳论坛元老灌水小能手灌水小能手灌水小能手");
+    edit(u"编辑框2")->writeText(name);
+    EXPECT_EQ(edit(u"编辑框2")->text(), name);
+    card::Surface expected(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
+    card::composeCard(expected, {0, QString(), name, QStringLiteral("男"), QString()}, card::CardDate::today());
+    EXPECT_EQ(card(), expected.memoryPicture());
+}
+
 TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {
     QString chosen;
     int draws = 0;
@@ -215,6 +229,27 @@ TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {
     app::setDrawCardListener({});
 }
 
+// Ctrl+O clicks "浏览…" and Ctrl+S "制作" from anywhere in the window; the
+// focus stays in the box that had it.
+TEST_F(HandlersTest, CtrlOBrowsesAndCtrlSMakesFromAnyControl) {
+    std::vector<files::DialogKind> opened;
+    files::CommonDlg::setChooser([&](const files::ChooserRequest& request) -> std::optional<QString> {
+        opened.push_back(request.kind);
+        return std::nullopt;
+    });
+    for (const char16_t* name : {u"编辑框2", u"组合框2"}) {
+        QWidget* control = window->widget(QString::fromUtf16(name));
+        control->setFocus(Qt::OtherFocusReason);
+        opened.clear();
+        QTest::keyClick(control, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(control, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(opened, (std::vector{files::DialogKind::Open, files::DialogKind::Save}))
+            << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    files::CommonDlg::setChooser({});
+}
+
 TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -231,7 +266,7 @@ TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+    const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
     const std::vector<std::uint8_t> expected = twin->surface().getPicture();
     ASSERT_EQ(bytes.size(), 336054);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(bytes.data())));

@@ -6,7 +6,7 @@
 
 #include "card/card_layout.h"
 #include "card/photo_path.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"
@@ -23,31 +23,28 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-CardRenderer::CardRenderer() : surface_(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()) {}
+CardRenderer::CardRenderer() = default;
 
 QString CardRenderer::render(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
-    if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp)
+    if (job.scale > 1 && card::imageTypeOf(job.outputPath) == card::ImageType::Bmp)
         return QStringLiteral("a card at scale %1 is written only as PNG or JPEG (a BMP card is always %2 x %3)")
             .arg(job.scale)
             .arg(card::kCardWidth)
             .arg(card::kCardHeight);
-    // One canvas per scale in turn: a job at another scale than the last one
-    // gets a canvas of its size.
-    const QSize size = card::cardSize(job.scale);
-    if (surface_.width() != size.width() || surface_.height() != size.height())
-        surface_ = card::Surface(size.width(), size.height(), card::DrawingState::cardCanvas());
-    const card::ComposeResult result = card::composeCard(surface_, job.inputs, job.date, job.scale);
-    if (result == card::ComposeResult::TemplateOutOfRange)
+    document_.setInputs(job.inputs);
+    document_.setDate(job.date);
+    document_.loadPhotoNow();  // the renderer waits for its photo
+    lastScale_ = job.scale;
+    const QImage& picture = document_.card(job.scale);
+    if (document_.result() == card::ComposeResult::TemplateOutOfRange)
         return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
     const QString photo = card::trimPhotoPath(job.inputs.photoPath);
-    if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
-        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
-
+    if (!photo.isEmpty() && document_.photoState() != card::PhotoState::Loaded)
+        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(document_.photoFailure());
     // The file's type follows its name's extension, as the window saves it.
-    const std::vector<std::uint8_t> bytes =
-        files::encodeImage(surface_.memoryPicture(), files::imageTypeOf(job.outputPath));
+    const std::vector<std::uint8_t> bytes = card::encodeImage(picture, card::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
 }

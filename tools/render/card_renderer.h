@@ -1,11 +1,10 @@
-// Composes card jobs one after another on one card canvas, as the window's
-// `offscreenCanvas` does, with the same `card::composeCard` the window's
-// `drawCard` uses, so each file holds exactly what "制作" would save.
+// Composes card jobs one after another in one card document, as the window
+// does, so each file holds exactly what "制作" would save.
 #pragma once
 
 #include <QString>
 
-#include "card/surface.h"
+#include "card/card_document.h"
 #include "card_job.h"
 
 namespace render {
@@ -22,11 +21,15 @@ public:
     // scale above 1 is written only as PNG or JPEG (a BMP card is always 1x).
     QString render(const CardJob& job);
 
-    // The surface after the last render (for tests and the benchmark).
-    const card::Surface& surface() const { return surface_; }
+    // The card document the jobs are made in, one after another: a photo
+    // named again is not decoded again (for tests and the benchmark).
+    card::CardDocument& document() { return document_; }
+    // The card the last render made.
+    const QImage& card() { return document_.card(lastScale_); }
 
 private:
-    card::Surface surface_;
+    card::CardDocument document_;
+    int lastScale_ = 1;
 };
 
 }  // namespace render
