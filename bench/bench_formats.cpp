@@ -131,12 +131,6 @@ std::vector<std::string> yardstick(const FormatCase& c, const std::string& path)
     return {};
 }
 
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 void firstRedrawAgainstItsLibraryTool(benchmark::State& state) {
     const FormatCase& c = kCases[std::size_t(state.range(0))];
     state.SetLabel(c.label);
@@ -152,11 +146,11 @@ void firstRedrawAgainstItsLibraryTool(benchmark::State& state) {
     for (auto _ : state) {
         ++keystroke;
         const std::string& path = files[std::size_t(keystroke & 1)];
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = bench::processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         window.redraw(QString::fromStdString(path), keystroke);
         const auto t1 = std::chrono::steady_clock::now();
-        const double cpu1 = processCpuSeconds();
+        const double cpu1 = bench::processCpuSeconds();
         const bench::CommandRun run = bench::runCommand(yardstick(c, path));
         const auto t2 = std::chrono::steady_clock::now();
         if (!run.ok) {

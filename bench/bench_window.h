@@ -1,10 +1,11 @@
-// What the benchmarks share: the window's redraw, and running a command-line
-// decoder as someone would time it from the shell.
+// What the benchmarks share: the window's redraw, the process's CPU time, and
+// running a command-line decoder as someone would time it from the shell.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ private:
     int scale_;
     card::Surface visible_;
 };
+
+// The CPU time this process has used, all its threads, in seconds.
+inline double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 struct CommandRun {
     bool ok = false;

@@ -2,7 +2,8 @@
 # deb_check.sh CPACK BUILD_DIR APP_ID: makes the build's Debian package with
 # CPack in a scratch folder and checks it as dpkg sees it: every file in its
 # place, owned by root with 0755 programs and 0644 data, the programs
-# stripped, and Depends naming the Qt 6 libraries, libjpeg and the CJK font.
+# stripped, and Depends naming the Qt 6 libraries, libjpeg, the CJK and
+# emoji fonts and the trained face detector (opencv-data).
 # Then it unpacks the package into a scratch root (it is never installed on
 # this machine) and makes a card with the packaged tessivanev-render, which
 # runs on the system's own libraries.
@@ -44,7 +45,7 @@ odd_dirs=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $
 [ -z "$odd_dirs" ] || fail "folders not 0755 root: $odd_dirs"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-noto-cjk fonts-noto-color-emoji; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-noto-cjk fonts-noto-color-emoji opencv-data; do
   grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "section: $(dpkg-deb -f "$deb" Section)"

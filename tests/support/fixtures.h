@@ -55,6 +55,14 @@ inline std::filesystem::path sharedCorpus() {
     return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
 }
 
+// The same for the real photos of people, from head-and-shoulders portraits
+// to group photos (the face finder's tests; SOURCES.tsv names their origins).
+inline std::filesystem::path sharedFaces() {
+    const std::filesystem::path folder(TESS_SHARED_FACES);
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
+}
+
 // width × height RGB, rows top to bottom.
 struct RgbImage {
     int width = 0;
