@@ -65,6 +65,8 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
         surface.drawRectangle(area.left() + ring, area.top() + ring, area.left() + area.width() - ring,
                               area.top() + area.height() - ring);
 
+    if (!inputs.drawTexts) return result;
+
     // One field at a time, each write keeping the others.
     surface.setFontField(FontField::FaceName, QString::fromUtf16(design->face));
     surface.setFontField(FontField::Size, design->points);

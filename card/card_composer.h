@@ -15,6 +15,9 @@ struct CardInputs {
     QString name;
     QString sex;
     QString age;
+    // Off for a card whose texts are drawn by someone else: a printed card
+    // draws the pictures from this raster and writes the texts as text.
+    bool drawTexts = true;
 };
 
 struct CardDate {
@@ -39,7 +42,8 @@ enum class ComposeResult {
 // cardSize(scale). At scale s every place and size of the layout is s times
 // its 1x value: the carried pictures drawn at s, the photo area with an
 // s-pixel frame, each text at s times its point in a font of s times the 1x
-// em height. Scale 1 is the card as the window has always drawn it.
+// em height. Scale 1 is the card as the window has always drawn it. With
+// `inputs.drawTexts` off everything but the texts is drawn.
 ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale = 1);
 
 }  // namespace card

@@ -14,6 +14,7 @@ TESS_PACKAGES=(
   libjpeg-turbo-progs python3 python3-pil
   webp libheif-examples netpbm imagemagick
   qt6-svg-dev desktop-file-utils appstream dpkg-dev fakeroot file
+  poppler-utils
 )
 
 tess_missing_packages() {

@@ -1,5 +1,7 @@
 #include "card_renderer.h"
 
+#include <QFileInfo>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,11 +23,42 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
     return QStringLiteral("cannot write %1: %2").arg(path, result.reason);
 }
 
+// What a composition's result means for a job: nothing when the card is
+// as asked, else why not.
+QString problemOf(card::ComposeResult result, const CardJob& job) {
+    if (result == card::ComposeResult::TemplateOutOfRange)
+        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
+    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
+    if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
+        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
+    return {};
+}
+
 }  // namespace
+
+bool isPdfPath(const QString& path) { return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
+
+const card::SheetGeometry& CardRenderer::defaultSheet() {
+    static const card::SheetGeometry sheet = *card::sheetGeometry(card::Paper::A4);
+    return sheet;
+}
 
 CardRenderer::CardRenderer() : surface_(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()) {}
 
-QString CardRenderer::render(const CardJob& job) {
+QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& sheet) {
+    if (isPdfPath(job.outputPath)) {
+        card::PrintedCard printed;
+        if (QString problem = composePrinted(job, printed); !problem.isEmpty()) return problem;
+        const card::PrintedCard* cards[] = {&printed};
+        const std::vector<std::uint8_t> pdf = card::cardsPdf(sheet, cards, job.inputs.name);
+        if (pdf.empty()) return QStringLiteral("the card gave no PDF");
+        return written(job.outputPath, pdf);
+    }
+    if (QString problem = compose(job); !problem.isEmpty()) return problem;
+    return write(job);
+}
+
+QString CardRenderer::compose(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
     if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp)
@@ -38,18 +71,24 @@ QString CardRenderer::render(const CardJob& job) {
     const QSize size = card::cardSize(job.scale);
     if (surface_.width() != size.width() || surface_.height() != size.height())
         surface_ = card::Surface(size.width(), size.height(), card::DrawingState::cardCanvas());
-    const card::ComposeResult result = card::composeCard(surface_, job.inputs, job.date, job.scale);
-    if (result == card::ComposeResult::TemplateOutOfRange)
-        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
-    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
-    if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
-        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
+    return problemOf(card::composeCard(surface_, job.inputs, job.date, job.scale), job);
+}
 
+QString CardRenderer::write(const CardJob& job) const {
     // The file's type follows its name's extension, as the window saves it.
     const std::vector<std::uint8_t> bytes =
         files::encodeImage(surface_.memoryPicture(), files::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
+}
+
+QString CardRenderer::composePrinted(const CardJob& job, card::PrintedCard& printed) {
+    if (!printSurface_) {
+        const QSize size = card::cardSize(card::kLargestCardScale);
+        printSurface_.emplace(size.width(), size.height(), card::DrawingState::cardCanvas());
+    }
+    printed = card::printedCard(*printSurface_, job.inputs, job.date);
+    return problemOf(printed.result, job);
 }
 
 }  // namespace render

@@ -1,0 +1,256 @@
+#include "card/card_sheet.h"
+
+#include <QBuffer>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "card/canvas_font.h"
+#include "card/card_templates.h"
+
+namespace card {
+
+namespace {
+
+constexpr int kPrintScale = kLargestCardScale;  // the pictures are drawn from the 3x card
+constexpr double kMmPerInch = 25.4;
+
+}  // namespace
+
+QSizeF paperSizeMm(Paper paper) { return pageSizeOf(paper).size(QPageSize::Millimeter); }
+
+QPageSize pageSizeOf(Paper paper) { return QPageSize(paper == Paper::Letter ? QPageSize::Letter : QPageSize::A4); }
+
+bool hasCardProportions(const QSizeF& cardMm) {
+    if (cardMm.width() <= 0 || cardMm.height() <= 0) return false;
+    const double want = cardHeightForWidthMm(cardMm.width());
+    return std::abs(cardMm.height() - want) <= want * 0.01;
+}
+
+QPointF SheetGeometry::gridOriginMm() const {
+    return {(paperMm.width() - columns * cardMm.width()) / 2, (paperMm.height() - rows * cardMm.height()) / 2};
+}
+
+QRectF SheetGeometry::cardRectMm(int slot) const {
+    const QPointF origin = gridOriginMm();
+    const int column = columns > 0 ? slot % columns : 0;
+    const int row = columns > 0 ? slot / columns : 0;
+    return {origin.x() + column * cardMm.width(), origin.y() + row * cardMm.height(), cardMm.width(), cardMm.height()};
+}
+
+std::vector<QLineF> SheetGeometry::cutMarksMm(int filled) const {
+    std::vector<QLineF> marks;
+    filled = std::clamp(filled, 0, cardsPerSheet());
+    if (filled == 0) return marks;
+    // The edges of the filled cards: the columns they take, and their rows.
+    std::set<double> xs;
+    std::set<double> ys;
+    for (int slot = 0; slot < filled; ++slot) {
+        const QRectF card = cardRectMm(slot);
+        xs.insert(card.left());
+        xs.insert(card.right());
+        ys.insert(card.top());
+        ys.insert(card.bottom());
+    }
+    // The marks stay in the margins around the whole grid: above and below it
+    // for the vertical cuts, left and right of it for the horizontal ones.
+    const QPointF origin = gridOriginMm();
+    const QRectF grid(origin, QSizeF(columns * cardMm.width(), rows * cardMm.height()));
+    const double topRoom = std::min(kCutMarkMm, grid.top() - kCutMarkGapMm);
+    const double sideRoom = std::min(kCutMarkMm, grid.left() - kCutMarkGapMm);
+    for (const double x : xs) {
+        marks.emplace_back(x, grid.top() - kCutMarkGapMm, x, grid.top() - kCutMarkGapMm - topRoom);
+        marks.emplace_back(x, grid.bottom() + kCutMarkGapMm, x, grid.bottom() + kCutMarkGapMm + topRoom);
+    }
+    for (const double y : ys) {
+        marks.emplace_back(grid.left() - kCutMarkGapMm, y, grid.left() - kCutMarkGapMm - sideRoom, y);
+        marks.emplace_back(grid.right() + kCutMarkGapMm, y, grid.right() + kCutMarkGapMm + sideRoom, y);
+    }
+    return marks;
+}
+
+std::optional<SheetGeometry> sheetGeometry(Paper paper, const QSizeF& cardMm) {
+    if (!(cardMm.width() > 0) || !(cardMm.height() > 0)) return std::nullopt;
+    SheetGeometry geometry;
+    geometry.paper = paper;
+    geometry.paperMm = paperSizeMm(paper);
+    geometry.cardMm = cardMm;
+    const auto fitting = [](double room, double size) {
+        return static_cast<int>(std::floor((room - 2 * kLeastMarginMm) / size + 1e-9));
+    };
+    geometry.columns = fitting(geometry.paperMm.width(), cardMm.width());
+    geometry.rows = fitting(geometry.paperMm.height(), cardMm.height());
+    if (geometry.columns < 1 || geometry.rows < 1) return std::nullopt;
+    return geometry;
+}
+
+PrintedCard printedCard(Surface& surface, const CardInputs& inputs, const CardDate& date) {
+    const QSize size = cardSize(kPrintScale);
+    if (surface.width() != size.width() || surface.height() != size.height())
+        surface = Surface(size.width(), size.height(), DrawingState::cardCanvas());
+    CardInputs pictureInputs = inputs;
+    pictureInputs.drawTexts = false;
+    PrintedCard card;
+    card.result = composeCard(surface, pictureInputs, date, kPrintScale);
+    const CardTemplate* design = cardTemplate(inputs.templateIndex);
+    if (design == nullptr) return card;
+    card.pictures = surface.memoryPicture().copy();
+
+    // The font the canvas writes the card's texts in (see composeCard), its
+    // cell measured at 1x as the canvas measures it.
+    FontRecord record = defaultFontRecord();
+    record.faceName = QString::fromUtf16(design->face);
+    record.size = design->points;
+    record.bold = design->bold;
+    const QFont oneX = buildFont(record, screenVerticalDpi());
+    const TextCell cell = textCell(record, oneX);
+    QFont font = oneX;
+    if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * kPrintScale);
+    // Outlines, not hinted pixels: the text is drawn at whatever size the
+    // paper asks, so the glyphs keep their design widths.
+    font.setHintingPreference(QFont::PreferNoHinting);
+
+    const auto add = [&](CardText which, const QString& text) {
+        card.texts.push_back(PrintedText{text, QPointF(design->text(which).at), font, double(cell.ascent),
+                                         double(cell.height + 2), toQColor(design->colour)});
+    };
+    add(CardText::Name, inputs.name);
+    add(CardText::NameInSentence, inputs.name);
+    add(CardText::Sex, inputs.sex);
+    add(CardText::Age, inputs.age);
+    add(CardText::Validity, QString::fromUtf16(kValidityYears));
+    add(CardText::Year, QString::number(date.year));
+    add(CardText::Month, QString::number(date.month));
+    add(CardText::Day, QString::number(date.day));
+    return card;
+}
+
+PrintedCard printedCard(const CardInputs& inputs, const CardDate& date) {
+    Surface surface(cardSize(kPrintScale).width(), cardSize(kPrintScale).height(), DrawingState::cardCanvas());
+    return printedCard(surface, inputs, date);
+}
+
+void paintCard(QPainter& painter, const QRectF& target, const PrintedCard& card) {
+    if (card.pictures.isNull()) return;
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / kCardWidth, target.height() / kCardHeight);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    painter.drawImage(QRectF(0, 0, kCardWidth, kCardHeight), card.pictures);
+    // The texts in 3x pixels, the size their font is made for.
+    painter.scale(1.0 / kPrintScale, 1.0 / kPrintScale);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const PrintedText& text : card.texts) {
+        painter.setFont(text.font);
+        painter.setPen(text.colour);
+        const QStringList lines = QString(text.text)
+                                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                      .split(QLatin1Char('\n'));
+        double y = text.at.y() + text.ascent;
+        for (const QString& line : lines) {
+            if (!line.isEmpty()) painter.drawText(QPointF(text.at.x() * kPrintScale, y * kPrintScale), line);
+            y += text.lineStep;
+        }
+    }
+    painter.restore();
+}
+
+QPageLayout fullPageLayout(Paper paper) {
+    return QPageLayout(pageSizeOf(paper), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+SheetPainter::SheetPainter(QPagedPaintDevice& device, const SheetGeometry& geometry)
+    : device_(device), geometry_(geometry), painter_(&device) {
+    dotsPerInch_ = device.logicalDpiX();
+}
+
+SheetPainter::~SheetPainter() { finish(); }
+
+bool SheetPainter::isActive() const { return painter_.isActive(); }
+
+void SheetPainter::add(const PrintedCard& card) {
+    if (finished_ || !painter_.isActive()) return;
+    if (onPage_ == geometry_.cardsPerSheet()) {
+        closePage();
+        device_.newPage();
+    }
+    const double dots = dotsPerInch_ / kMmPerInch;
+    const QRectF mm = geometry_.cardRectMm(onPage_);
+    paintCard(painter_, QRectF(mm.left() * dots, mm.top() * dots, mm.width() * dots, mm.height() * dots), card);
+    ++onPage_;
+    ++added_;
+}
+
+void SheetPainter::closePage() {
+    const double dots = dotsPerInch_ / kMmPerInch;
+    painter_.save();
+    QPen pen(Qt::black);
+    pen.setWidthF(kCutMarkWidthMm * dots);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    for (const QLineF& mark : geometry_.cutMarksMm(onPage_))
+        painter_.drawLine(QLineF(mark.p1() * dots, mark.p2() * dots));
+    painter_.restore();
+    onPage_ = 0;
+}
+
+void SheetPainter::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (!painter_.isActive()) return;
+    closePage();
+    painter_.end();
+}
+
+struct PdfSheets::Impl {
+    SheetGeometry geometry;
+    QBuffer buffer;
+    std::unique_ptr<QPdfWriter> writer;
+    std::unique_ptr<SheetPainter> sheets;
+};
+
+PdfSheets::PdfSheets(const SheetGeometry& geometry, const QString& title) : impl_(std::make_unique<Impl>()) {
+    impl_->geometry = geometry;
+    impl_->buffer.open(QIODevice::WriteOnly);
+    impl_->writer = std::make_unique<QPdfWriter>(&impl_->buffer);
+    impl_->writer->setPageLayout(fullPageLayout(geometry.paper));
+    impl_->writer->setTitle(title);
+    impl_->writer->setCreator(QStringLiteral("Tessivanev"));
+}
+
+PdfSheets::~PdfSheets() = default;
+
+void PdfSheets::add(const PrintedCard& card) {
+    // The painter begins the document, so it is made with the first card.
+    if (!impl_->sheets) impl_->sheets = std::make_unique<SheetPainter>(*impl_->writer, impl_->geometry);
+    impl_->sheets->add(card);
+}
+
+int PdfSheets::cards() const { return impl_->sheets ? impl_->sheets->cards() : 0; }
+
+std::vector<std::uint8_t> PdfSheets::finish() {
+    if (!impl_->sheets || impl_->sheets->cards() == 0) return {};
+    impl_->sheets->finish();
+    impl_->sheets.reset();
+    impl_->writer.reset();  // writes the document's end
+    const QByteArray& bytes = impl_->buffer.data();
+    std::vector<std::uint8_t> pdf(bytes.begin(), bytes.end());
+    impl_->buffer.close();
+    impl_->buffer.setData(QByteArray());
+    return pdf;
+}
+
+std::vector<std::uint8_t> cardsPdf(const SheetGeometry& geometry, std::span<const PrintedCard* const> cards,
+                                   const QString& title) {
+    PdfSheets pdf(geometry, title);
+    for (const PrintedCard* card : cards)
+        if (card != nullptr) pdf.add(*card);
+    return pdf.finish();
+}
+
+}  // namespace card
