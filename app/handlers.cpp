@@ -105,6 +105,31 @@ QImage lastCard(bool bmp) {
     return bmp ? canvas->surface().memoryPicture() : sharedCard().memoryPicture();
 }
 
+// The card for paper: the inputs drawCard reads from the controls, read the
+// same way, and today's date.
+card::PrintedCard printedCardNow() {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) return {};
+    card::CardInputs inputs;
+    inputs.templateIndex = c->templateList->currentIndex();
+    inputs.photoPath = c->photoPath->text();
+    inputs.name = c->name->text();
+    const int sex = c->sex->currentIndex();
+    inputs.sex = sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString();
+    inputs.age = c->age->text();
+    return card::printedCard(inputs, card::CardDate::today());
+}
+
+// "导出 PDF…": one card or a full sheet, then where to write it.
+void exportCardPdf() {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) return;
+    const std::optional<card::PrintChoice> choice = askPrintChoice(c->window);
+    if (!choice) return;
+    files::saveCardPdf(*c->chooser, {c->name->text(), c->photoPath->text(),
+                                     [choice] { return cardPagePdf(printedCardNow(), *choice); }});
+}
+
 // The window fit: the client area becomes as wide as the lower frame plus its
 // left margin on both sides, and as high as the lower frame plus its top
 // margin above and its left margin below. The sums are formed in double
@@ -156,7 +181,8 @@ void onWindowCreated() {
                             if (const std::optional<MainControls> now = mainControls()) {
                                 now->photoPath->writeText(path);
                             }
-                        }});
+                        },
+                        &printedCardNow, &exportCardPdf});
     drawCard();
 }
 

@@ -73,10 +73,15 @@ std::vector<QLineF> SheetGeometry::cutMarksMm(int filled) const {
 }
 
 std::optional<SheetGeometry> sheetGeometry(Paper paper, const QSizeF& cardMm) {
+    return sheetGeometry(pageSizeOf(paper), cardMm);
+}
+
+std::optional<SheetGeometry> sheetGeometry(const QPageSize& pageSize, const QSizeF& cardMm) {
     if (!(cardMm.width() > 0) || !(cardMm.height() > 0)) return std::nullopt;
     SheetGeometry geometry;
-    geometry.paper = paper;
-    geometry.paperMm = paperSizeMm(paper);
+    if (!pageSize.isValid()) return std::nullopt;
+    geometry.pageSize = pageSize;
+    geometry.paperMm = pageSize.size(QPageSize::Millimeter);
     geometry.cardMm = cardMm;
     const auto fitting = [](double room, double size) {
         return static_cast<int>(std::floor((room - 2 * kLeastMarginMm) / size + 1e-9));
@@ -160,8 +165,8 @@ void paintCard(QPainter& painter, const QRectF& target, const PrintedCard& card)
     painter.restore();
 }
 
-QPageLayout fullPageLayout(Paper paper) {
-    return QPageLayout(pageSizeOf(paper), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+QPageLayout fullPageLayout(const QPageSize& pageSize) {
+    return QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 SheetPainter::SheetPainter(QPagedPaintDevice& device, const SheetGeometry& geometry)
@@ -218,7 +223,7 @@ PdfSheets::PdfSheets(const SheetGeometry& geometry, const QString& title) : impl
     impl_->geometry = geometry;
     impl_->buffer.open(QIODevice::WriteOnly);
     impl_->writer = std::make_unique<QPdfWriter>(&impl_->buffer);
-    impl_->writer->setPageLayout(fullPageLayout(geometry.paper));
+    impl_->writer->setPageLayout(fullPageLayout(geometry.pageSize));
     impl_->writer->setTitle(title);
     impl_->writer->setCreator(QStringLiteral("Tessivanev"));
 }
@@ -243,6 +248,11 @@ std::vector<std::uint8_t> PdfSheets::finish() {
     impl_->buffer.close();
     impl_->buffer.setData(QByteArray());
     return pdf;
+}
+
+std::vector<const PrintedCard*> cardsFor(PrintChoice choice, const SheetGeometry& geometry, const PrintedCard& card) {
+    const int copies = choice == PrintChoice::FullSheet ? std::max(1, geometry.cardsPerSheet()) : 1;
+    return std::vector<const PrintedCard*>(static_cast<std::size_t>(copies), &card);
 }
 
 std::vector<std::uint8_t> cardsPdf(const SheetGeometry& geometry, std::span<const PrintedCard* const> cards,

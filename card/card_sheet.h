@@ -55,7 +55,7 @@ inline constexpr double kCutMarkWidthMm = 0.15;
 // centred on the paper, as many columns and rows as fit within margins of
 // kLeastMarginMm (2 × 4 for the default card on A4 and on US Letter).
 struct SheetGeometry {
-    Paper paper = Paper::A4;
+    QPageSize pageSize;
     QSizeF paperMm;
     QSizeF cardMm;
     int columns = 0;
@@ -75,6 +75,8 @@ struct SheetGeometry {
 // The geometry for a card size on the paper; nothing when not even one card
 // fits within the margins.
 std::optional<SheetGeometry> sheetGeometry(Paper paper, const QSizeF& cardMm = kDefaultCardMm);
+// The same for any paper (a printer's), portrait.
+std::optional<SheetGeometry> sheetGeometry(const QPageSize& pageSize, const QSizeF& cardMm = kDefaultCardMm);
 
 // The card's parts for paper: its pictures composed at 3x without texts,
 // and the texts with their places, composed once (on any thread) and drawn
@@ -105,7 +107,7 @@ PrintedCard printedCard(const CardInputs& inputs, const CardDate& date);
 void paintCard(QPainter& painter, const QRectF& target, const PrintedCard& card);
 
 // A page layout with no margins for the paper, for a PDF writer or printer.
-QPageLayout fullPageLayout(Paper paper);
+QPageLayout fullPageLayout(const QPageSize& pageSize);
 
 // Lays cards out on the pages of a paged device (a PDF writer, a printer)
 // set to fullPageLayout, one at a time in order: cardsPerSheet() to a page,
@@ -150,6 +152,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// What a printed page holds: one card, or a sheet of copies of it.
+enum class PrintChoice { OneCard, FullSheet };
+
+// The card `choice` times over: once, or cardsPerSheet() copies.
+std::vector<const PrintedCard*> cardsFor(PrintChoice choice, const SheetGeometry& geometry, const PrintedCard& card);
 
 // The cards laid out as a PDF file's bytes; empty when there are none.
 std::vector<std::uint8_t> cardsPdf(const SheetGeometry& geometry, std::span<const PrintedCard* const> cards,
