@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string_view>
 
 #include "card/canvas_font.h"
 #include "card/card_templates.h"
@@ -17,6 +18,53 @@ namespace {
 
 constexpr int kPrintScale = kLargestCardScale;  // the pictures are drawn from the 3x card
 constexpr double kMmPerInch = 25.4;
+
+// Qt's PDF writer maps each glyph back to the lowest code point the font
+// gives it, and CJK fonts give the Kangxi radicals (U+2F00 to U+2FD5) the
+// same glyphs as the ideographs they stand for: "女" would be extracted
+// and searched as "⼥" (U+2F25), "小" as "⼩". This puts the ideograph (the
+// radical's compatibility decomposition) in the ToUnicode maps instead.
+// Both are four hex digits, so the file's offsets and lengths stay as they
+// are. A range mapping several codes from a radical on is left alone.
+void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf) {
+    const auto text = [&](std::size_t at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(pdf.data()) + at, length);
+    };
+    const std::string_view all = text(0, pdf.size());
+    const auto mendHex = [&](std::size_t at) {  // `at`: a "<XXXX>" destination
+        if (at + 6 > pdf.size() || pdf[at] != '<' || pdf[at + 5] != '>') return;
+        bool ok = false;
+        const uint code = QString::fromLatin1(text(at + 1, 4).data(), 4).toUInt(&ok, 16);
+        if (!ok || code < 0x2F00 || code > 0x2FD5) return;
+        const QString ideograph = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
+        if (ideograph.size() != 1 || ideograph.at(0).unicode() == code) return;
+        const QByteArray hex = QByteArray::number(ideograph.at(0).unicode(), 16).toUpper().rightJustified(4, '0');
+        std::copy(hex.begin(), hex.end(), pdf.begin() + std::ptrdiff_t(at + 1));
+    };
+    for (const bool ranges : {true, false}) {
+        const std::string_view begin = ranges ? "beginbfrange" : "beginbfchar";
+        const std::string_view end = ranges ? "endbfrange" : "endbfchar";
+        for (std::size_t from = all.find(begin); from != std::string_view::npos; from = all.find(begin, from)) {
+            const std::size_t stop = all.find(end, from);
+            if (stop == std::string_view::npos) return;
+            std::size_t line = all.find('\n', from);
+            while (line != std::string_view::npos && line < stop) {
+                const std::size_t next = std::min(all.find('\n', line + 1), stop);
+                // The hex strings of one line: sources first, then destinations.
+                std::vector<std::size_t> hexes;
+                for (std::size_t at = line; at < next; ++at)
+                    if (pdf[at] == '<') hexes.push_back(at);
+                const std::size_t sources = ranges ? 2 : 1;
+                const bool array = all.substr(line, next - line).find('[') != std::string_view::npos;
+                const bool single = !ranges || array || (hexes.size() >= 2 && text(hexes[0], 6) == text(hexes[1], 6));
+                if (single)
+                    for (std::size_t i = sources; i < hexes.size(); ++i) mendHex(hexes[i]);
+                line = next < stop ? next : std::string_view::npos;
+            }
+            from = stop;
+        }
+    }
+}
 
 }  // namespace
 
@@ -231,6 +279,7 @@ PdfSheets::PdfSheets(const SheetGeometry& geometry, const QString& title) : impl
 PdfSheets::~PdfSheets() = default;
 
 void PdfSheets::add(const PrintedCard& card) {
+    if (card.pictures.isNull()) return;
     // The painter begins the document, so it is made with the first card.
     if (!impl_->sheets) impl_->sheets = std::make_unique<SheetPainter>(*impl_->writer, impl_->geometry);
     impl_->sheets->add(card);
@@ -245,6 +294,7 @@ std::vector<std::uint8_t> PdfSheets::finish() {
     impl_->writer.reset();  // writes the document's end
     const QByteArray& bytes = impl_->buffer.data();
     std::vector<std::uint8_t> pdf(bytes.begin(), bytes.end());
+    mendRadicalsInToUnicode(pdf);
     impl_->buffer.close();
     impl_->buffer.setData(QByteArray());
     return pdf;

@@ -143,7 +143,7 @@ class PdfSheets {
 public:
     PdfSheets(const SheetGeometry& geometry, const QString& title);
     ~PdfSheets();
-    void add(const PrintedCard& card);
+    void add(const PrintedCard& card);  // a card with no pictures takes no place
     int cards() const;
     // The PDF's bytes; empty when no card was added.
     std::vector<std::uint8_t> finish();
@@ -159,7 +159,8 @@ enum class PrintChoice { OneCard, FullSheet };
 // The card `choice` times over: once, or cardsPerSheet() copies.
 std::vector<const PrintedCard*> cardsFor(PrintChoice choice, const SheetGeometry& geometry, const PrintedCard& card);
 
-// The cards laid out as a PDF file's bytes; empty when there are none.
+// The cards laid out as a PDF file's bytes; empty when there are none
+// (with pictures).
 std::vector<std::uint8_t> cardsPdf(const SheetGeometry& geometry, std::span<const PrintedCard* const> cards,
                                    const QString& title);
 
