@@ -1,7 +1,6 @@
 #include "card/card_composer.h"
 
 #include <QDate>
-#include <QFile>
 
 #include <algorithm>
 
@@ -9,27 +8,16 @@
 
 #include "card/card_layout.h"
 #include "card/card_templates.h"
-#include "card/photo_path.h"
-#include "card/scaled_artwork.h"
-#include "pictures/assets.h"
-#include "pictures/picture.h"
 
 namespace card {
-
-namespace {
-
-pictures::PictureHandle loadBytes(std::span<const std::uint8_t> bytes) {
-    return pictures::loadPicture(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-}
-
-}  // namespace
 
 CardDate CardDate::today() {
     const QDate date = QDate::currentDate();
     return {date.year(), date.month(), date.day()};
 }
 
-ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale) {
+ComposeResult composeCardWithPhoto(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale,
+                                   const QImage& photoInFrame, ComposeResult photo) {
     const int s = std::clamp(scale, 1, kLargestCardScale);
     surface.clear();
 
@@ -37,27 +25,8 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
     if (design == nullptr) return ComposeResult::TemplateOutOfRange;
     surface.drawImage(templateBackground(inputs.templateIndex, s), 0, 0);
 
-    // Only the existence test chooses between the file and the default photo;
-    // a file that is no picture loads as 0 and leaves the template showing.
-    const QString photoPath = trimPhotoPath(inputs.photoPath);
     const QRect area = scaledRect(design->photoBox, s);
-    ComposeResult result = ComposeResult::DefaultPhoto;
-    if (photoPathExists(photoPath)) {
-        // The photo is only ever drawn at the photo area's size, so a JPEG can
-        // be decoded at a reduced scale, and an unchanged file is not decoded again.
-        const pictures::DrawSizeHint photoSize{area.width(), area.height()};
-        const pictures::PictureHandle photo =
-            pictures::loadPicture(QFile::encodeName(photoPath).toStdString(), photoSize);
-        result = photo != 0 ? ComposeResult::PhotoLoaded : ComposeResult::PhotoNotAPicture;
-        surface.drawPicture(photo, area.left(), area.top(), area.width(), area.height());
-        pictures::unloadPicture(photo);
-    } else if (s == 1) {
-        const pictures::PictureHandle photo = loadBytes(pictures::defaultPhoto());
-        surface.drawPicture(photo, area.left(), area.top(), area.width(), area.height());
-        pictures::unloadPicture(photo);
-    } else {
-        surface.drawImage(scaledDefaultPhoto(s), area.left(), area.top(), area.width(), area.height());
-    }
+    surface.drawImage(photoInFrame, area.left(), area.top(), area.width(), area.height());
 
     // The frame: the area's outermost s rings of pixels, one pen-wide ring each.
     surface.setBrushType(0);
@@ -65,7 +34,7 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
         surface.drawRectangle(area.left() + ring, area.top() + ring, area.left() + area.width() - ring,
                               area.top() + area.height() - ring);
 
-    if (!inputs.drawTexts) return result;
+    if (!inputs.drawTexts) return photo;
 
     // One field at a time, each write keeping the others.
     surface.setFontField(FontField::FaceName, QString::fromUtf16(design->face));
@@ -88,7 +57,7 @@ ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const Card
     write(CardText::Year, std::int64_t{date.year});
     write(CardText::Month, std::int64_t{date.month});
     write(CardText::Day, std::int64_t{date.day});
-    return result;
+    return photo;
 }
 
 }  // namespace card

@@ -3,6 +3,7 @@
 // and a command-line renderer all compose exactly the same card.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include "card/surface.h"
@@ -25,6 +26,7 @@ struct CardDate {
     int month = 1;
     int day = 1;
     static CardDate today();  // the local date, read once
+    friend bool operator==(const CardDate&, const CardDate&) = default;
 };
 
 // What composeCard drew. Apart from TemplateOutOfRange the whole card was
@@ -33,6 +35,7 @@ enum class ComposeResult {
     PhotoLoaded,         // the named file loaded and fills the photo area
     DefaultPhoto,        // no name, or one that names nothing: the carried placeholder
     PhotoNotAPicture,    // the name matches something that does not load: the template shows
+    PhotoPending,        // the named file is still being decoded: the photo shown before stays
     TemplateOutOfRange,  // no template for the index: only the white fill was drawn
 };
 
@@ -44,6 +47,16 @@ enum class ComposeResult {
 // s-pixel frame, each text at s times its point in a font of s times the 1x
 // em height. Scale 1 is the card as the window has always drawn it. With
 // `inputs.drawTexts` off everything but the texts is drawn.
+//
+// The photo is read through a card document of its own (card_document.h),
+// decoded on this thread; the window and the renderer keep a document.
 ComposeResult composeCard(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale = 1);
+
+// The composition itself, with the photo area's content already made by the
+// card document: `photoInFrame`, the photo as drawn at the area's size at
+// this scale (null draws nothing and the template shows), and what became
+// of the photo, returned as it is unless the template is out of range.
+ComposeResult composeCardWithPhoto(Surface& surface, const CardInputs& inputs, const CardDate& date, int scale,
+                                   const QImage& photoInFrame, ComposeResult photo);
 
 }  // namespace card

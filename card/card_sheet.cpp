@@ -140,17 +140,22 @@ std::optional<SheetGeometry> sheetGeometry(const QPageSize& pageSize, const QSiz
     return geometry;
 }
 
-PrintedCard printedCard(Surface& surface, const CardInputs& inputs, const CardDate& date) {
-    const QSize size = cardSize(kPrintScale);
-    if (surface.width() != size.width() || surface.height() != size.height())
-        surface = Surface(size.width(), size.height(), DrawingState::cardCanvas());
+PrintedCard printedCard(CardDocument& document) {
+    const CardInputs inputs = document.inputs();
+    const CardDate date = document.date();
     CardInputs pictureInputs = inputs;
     pictureInputs.drawTexts = false;
+    document.setInputs(pictureInputs);
+    document.loadPhotoNow();
     PrintedCard card;
-    card.result = composeCard(surface, pictureInputs, date, kPrintScale);
+    card.pictures = document.card(kPrintScale).copy();
+    card.result = document.result();
+    document.setInputs(inputs);
     const CardTemplate* design = cardTemplate(inputs.templateIndex);
-    if (design == nullptr) return card;
-    card.pictures = surface.memoryPicture().copy();
+    if (design == nullptr || card.result == ComposeResult::TemplateOutOfRange) {
+        card.pictures = QImage();
+        return card;
+    }
 
     // The font the canvas writes the card's texts in (see composeCard), its
     // cell measured at 1x as the canvas measures it.
@@ -182,8 +187,9 @@ PrintedCard printedCard(Surface& surface, const CardInputs& inputs, const CardDa
 }
 
 PrintedCard printedCard(const CardInputs& inputs, const CardDate& date) {
-    Surface surface(cardSize(kPrintScale).width(), cardSize(kPrintScale).height(), DrawingState::cardCanvas());
-    return printedCard(surface, inputs, date);
+    CardDocument document([date] { return date; });
+    document.setInputs(inputs);
+    return printedCard(document);
 }
 
 void paintCard(QPainter& painter, const QRectF& target, const PrintedCard& card) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "card/card_composer.h"
+#include "card/card_document.h"
 #include "card/card_layout.h"
 
 class QPagedPaintDevice;
@@ -96,10 +97,12 @@ struct PrintedCard {
     ComposeResult result = ComposeResult::TemplateOutOfRange;
 };
 
-// Composes the card's pictures on `surface` (any size; it is made
-// cardSize(3) when it is not) and lists its texts. Each thread needs a
-// surface of its own.
-PrintedCard printedCard(Surface& surface, const CardInputs& inputs, const CardDate& date);
+// The card of `document` (its inputs and date) for paper: its pictures
+// composed at 3x without the texts, the photo loaded on this thread when it
+// is wanted, and its texts. The document's inputs are as they were after.
+// Each thread needs a document of its own.
+PrintedCard printedCard(CardDocument& document);
+// The same in a document of its own.
 PrintedCard printedCard(const CardInputs& inputs, const CardDate& date);
 
 // Draws the card filling `target` (in the painter's current units): the

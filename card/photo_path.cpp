@@ -74,4 +74,9 @@ bool photoPathExists(const QString& trimmed) {
     return false;
 }
 
+QString resolvePhotoPath(const QString& trimmed, const QString& baseFolder) {
+    if (trimmed.isEmpty() || baseFolder.isEmpty() || !QDir::isRelativePath(trimmed)) return trimmed;
+    return QDir(baseFolder).filePath(trimmed);
+}
+
 }  // namespace card

@@ -14,4 +14,8 @@ QString trimPhotoPath(const QString& text);
 // against the working folder.
 bool photoPathExists(const QString& trimmed);
 
+// The trimmed path as a file to read: a relative path is taken from
+// `baseFolder` (the current folder when that is empty). Empty stays empty.
+QString resolvePhotoPath(const QString& trimmed, const QString& baseFolder);
+
 }  // namespace card

@@ -109,6 +109,16 @@ QImage toImage(const pictures::Picture& picture, pictures::Rgb pcxZero, pictures
 
 }  // namespace
 
+QImage pictureImage(const pictures::Picture& picture, const DrawingState& state) {
+    if (picture.width <= 0 || picture.height <= 0) return QImage();
+    const QColor background = toQColor(state.backgroundColour);
+    const QColor one = state.textBackColour != kSystemColourMarker ? toQColor(state.textBackColour) : background;
+    std::vector<QRgb> memory;
+    const QImage image = toImage(picture, toRgb(toQColor(state.brushColour)), toRgb(one), memory);
+    // An image over `memory` must not outlive it.
+    return !memory.empty() && image.constBits() == reinterpret_cast<const uchar*>(memory.data()) ? image.copy() : image;
+}
+
 QColor toQColor(Colour colour) {
     if (colour == kSystemColourMarker) {
         if (!QGuiApplication::instance()) return kButtonFaceWithoutApplication;
@@ -415,6 +425,8 @@ void Surface::setFontField(FontField field, const std::variant<int, QString>& va
 void Surface::setTextScale(int scale) { impl_->textScale = std::max(scale, 1); }
 
 void Surface::setChangeListener(std::function<void(const QRect&)> listener) { impl_->listener = std::move(listener); }
+
+bool Surface::smoothStretching() const { return impl_->smoothStretching; }
 
 void Surface::setSmoothStretching(bool smooth) { impl_->smoothStretching = smooth; }
 

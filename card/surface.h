@@ -67,6 +67,11 @@ struct DrawingState {
     static DrawingState cardCanvas();
 };
 
+// A decoded picture as a canvas in `state` draws it: premultiplied ARGB,
+// a 1-bit PCX in the state's brush and text-background colours. Null when
+// it cannot be made.
+QImage pictureImage(const pictures::Picture& picture, const DrawingState& state);
+
 // A value written by `writeAt`: text as it is, integers in plain decimal.
 using TextValue = std::variant<QString, std::int64_t>;
 
@@ -123,6 +128,7 @@ public:
     // whole rows and columns dropped or repeated otherwise. Taken from the
     // primary screen when the surface is made (true colour without a screen).
     void setSmoothStretching(bool smooth);
+    bool smoothStretching() const;
 
 private:
     struct Impl;

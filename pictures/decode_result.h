@@ -29,6 +29,7 @@ struct FailureCode {
 struct Failure {
     FailureKind kind = FailureKind::Malformed;
     std::string reason;
+    int systemError = 0;  // errno, when the system refused to open the file
 };
 
 using DecodeResult = std::variant<Picture, Failure>;

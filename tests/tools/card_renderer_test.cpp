@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card_renderer.h"
+#include "files/card_image.h"
 #include "pictures/bmp_encoder.h"
 #include "pictures/picture.h"
 #include "support/application.h"
@@ -46,18 +47,18 @@ TEST(CardRenderer, ReadsAPhotoOncePerCardAndReusesItsDecodeForTheNext) {
     writeBytes(photo, pictures::encodeBmp24(2, 2, std::vector<std::uint8_t>(12, 0x80), 0));
     render::CardRenderer renderer;
 
-    const pictures::FileDecodeCounts before = pictures::fileDecodeCounts();
+    const pictures::FileDecodeCounts before = renderer.document().photoDecodeCounts();
     ASSERT_EQ(renderer.render(jobWithPhoto(photo, dir.filePath("a.bmp"))), QString());
-    const pictures::FileDecodeCounts first = pictures::fileDecodeCounts();
+    const pictures::FileDecodeCounts first = renderer.document().photoDecodeCounts();
     EXPECT_EQ(first.decoded - before.decoded, 1u);
     EXPECT_EQ(first.reused - before.reused, 0u) << "the photo was loaded a second time";
 
     ASSERT_EQ(renderer.render(jobWithPhoto(photo, dir.filePath("b.bmp"))), QString());
-    const pictures::FileDecodeCounts second = pictures::fileDecodeCounts();
+    const pictures::FileDecodeCounts second = renderer.document().photoDecodeCounts();
     EXPECT_EQ(second.decoded - first.decoded, 0u);
     EXPECT_EQ(second.reused - first.reused, 1u);
 
-    const std::vector<std::uint8_t> card = renderer.surface().getPicture();
+    const std::vector<std::uint8_t> card = files::encodeImage(renderer.card(), files::ImageType::Bmp);
     EXPECT_EQ(readAll(dir.filePath("b.bmp")),
               QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
 }

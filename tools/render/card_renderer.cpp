@@ -1,7 +1,5 @@
 #include "card_renderer.h"
 
-#include <QFileInfo>
-
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,17 +21,6 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
     return QStringLiteral("cannot write %1: %2").arg(path, result.reason);
 }
 
-// What a composition's result means for a job: nothing when the card is
-// as asked, else why not.
-QString problemOf(card::ComposeResult result, const CardJob& job) {
-    if (result == card::ComposeResult::TemplateOutOfRange)
-        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
-    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
-    if (!photo.isEmpty() && result != card::ComposeResult::PhotoLoaded)
-        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(photo);
-    return {};
-}
-
 }  // namespace
 
 bool isPdfPath(const QString& path) { return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
@@ -43,7 +30,7 @@ const card::SheetGeometry& CardRenderer::defaultSheet() {
     return sheet;
 }
 
-CardRenderer::CardRenderer() : surface_(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()) {}
+CardRenderer::CardRenderer() = default;
 
 QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& sheet) {
     if (isPdfPath(job.outputPath)) {
@@ -58,6 +45,17 @@ QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& shee
     return write(job);
 }
 
+// What became of the job's card in the document: nothing when it is as
+// asked, else why not.
+QString CardRenderer::problem(const CardJob& job) const {
+    if (document_.result() == card::ComposeResult::TemplateOutOfRange)
+        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
+    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
+    if (!photo.isEmpty() && document_.photoState() != card::PhotoState::Loaded)
+        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(document_.photoFailure());
+    return {};
+}
+
 QString CardRenderer::compose(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
@@ -66,29 +64,26 @@ QString CardRenderer::compose(const CardJob& job) {
             .arg(job.scale)
             .arg(card::kCardWidth)
             .arg(card::kCardHeight);
-    // One canvas per scale in turn: a job at another scale than the last one
-    // gets a canvas of its size.
-    const QSize size = card::cardSize(job.scale);
-    if (surface_.width() != size.width() || surface_.height() != size.height())
-        surface_ = card::Surface(size.width(), size.height(), card::DrawingState::cardCanvas());
-    return problemOf(card::composeCard(surface_, job.inputs, job.date, job.scale), job);
+    document_.setInputs(job.inputs);
+    document_.setDate(job.date);
+    document_.loadPhotoNow();  // the renderer waits for its photo
+    lastScale_ = job.scale;
+    document_.card(job.scale);
+    return problem(job);
 }
 
-QString CardRenderer::write(const CardJob& job) const {
+QString CardRenderer::write(const CardJob& job) {
     // The file's type follows its name's extension, as the window saves it.
-    const std::vector<std::uint8_t> bytes =
-        files::encodeImage(surface_.memoryPicture(), files::imageTypeOf(job.outputPath));
+    const std::vector<std::uint8_t> bytes = files::encodeImage(card(), files::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
 }
 
 QString CardRenderer::composePrinted(const CardJob& job, card::PrintedCard& printed) {
-    if (!printSurface_) {
-        const QSize size = card::cardSize(card::kLargestCardScale);
-        printSurface_.emplace(size.width(), size.height(), card::DrawingState::cardCanvas());
-    }
-    printed = card::printedCard(*printSurface_, job.inputs, job.date);
-    return problemOf(printed.result, job);
+    document_.setInputs(job.inputs);
+    document_.setDate(job.date);
+    printed = card::printedCard(document_);
+    return problem(job);
 }
 
 }  // namespace render

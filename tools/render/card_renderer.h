@@ -1,14 +1,11 @@
-// Composes card jobs one after another on one card canvas, as the window's
-// `offscreenCanvas` does, with the same `card::composeCard` the window's
-// `drawCard` uses, so each file holds exactly what "制作" would save.
+// Composes card jobs one after another in one card document, as the window
+// does, so each file holds exactly what "制作" would save.
 #pragma once
 
 #include <QString>
 
-#include <optional>
-
+#include "card/card_document.h"
 #include "card/card_sheet.h"
-#include "card/surface.h"
 #include "card_job.h"
 
 namespace render {
@@ -27,24 +24,28 @@ public:
     // `sheet`'s paper, at its card size.
     QString render(const CardJob& job, const card::SheetGeometry& sheet = defaultSheet());
 
-    // render() in its two steps, for a caller that composes under a lock
-    // and writes without it: compose() the job's card on the canvas (its
-    // problem, if any), then write() the canvas to the job's image file.
+    // render() in its two steps: compose() the job's card (its problem, if
+    // any), then write() it to the job's image file.
     QString compose(const CardJob& job);
-    QString write(const CardJob& job) const;
+    QString write(const CardJob& job);
 
-    // The job's card for paper (card_sheet.h), composed on a 3x canvas of
-    // this renderer's own; the problem, if any, as compose() says it.
+    // The job's card for paper (card_sheet.h), made in this renderer's
+    // document; the problem, if any, as compose() says it.
     QString composePrinted(const CardJob& job, card::PrintedCard& printed);
 
-    // The surface after the last render (for tests and the benchmark).
-    const card::Surface& surface() const { return surface_; }
+    // The card document the jobs are made in, one after another: a photo
+    // named again is not decoded again (for tests and the benchmark).
+    card::CardDocument& document() { return document_; }
+    // The card the last render made.
+    const QImage& card() { return document_.card(lastScale_); }
 
     static const card::SheetGeometry& defaultSheet();
 
 private:
-    card::Surface surface_;
-    std::optional<card::Surface> printSurface_;
+    QString problem(const CardJob& job) const;
+
+    card::CardDocument document_;
+    int lastScale_ = 1;
 };
 
 // Whether an output name asks for a PDF: it ends in ".pdf", any case.

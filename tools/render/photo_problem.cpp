@@ -1,30 +1,22 @@
 #include "photo_problem.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <variant>
 
 #include "pictures/decode_result.h"
-#include "pictures/decoders.h"
 
 namespace render {
 
-QString photoProblem(const QString& path) {
-    // The same bounded load the card uses: a folder, device or pipe is refused
-    // without being read, and no file is read past the largest picture file.
-    errno = 0;
-    const pictures::DecodeResult result = pictures::decodePictureFile(QFile::encodeName(path).toStdString());
-    const auto* failure = std::get_if<pictures::Failure>(&result);
-    if (failure == nullptr) return QStringLiteral("cannot be read");  // it loads now: it changed meanwhile
+QString photoProblem(const std::optional<pictures::Failure>& failure) {
+    if (!failure) return QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
     const QString reason = QString::fromStdString(failure->reason);
     if (failure->kind == pictures::FailureKind::Unreadable) {
         // The loader's reasons are "cannot be opened", "not a regular file", …;
         // the system's own word for an open that failed says most to a user.
         QString text = QStringLiteral("cannot be opened");
-        if (reason == QLatin1String("cannot be opened") && errno != 0)
-            text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (reason == QLatin1String("cannot be opened") && failure->systemError != 0)
+            text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure->systemError));
         else if (!reason.isEmpty() && reason != QLatin1String("cannot be opened"))
             text += QStringLiteral(": ") + reason;
         return text;

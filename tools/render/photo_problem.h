@@ -5,11 +5,15 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "pictures/decode_result.h"
+
 namespace render {
 
-// `path` is a photo path the card did not draw: it names nothing, or what it
-// names does not load. The reason: the file cannot be opened or read, or
-// what the decoder says of its bytes.
-QString photoProblem(const QString& path);
+// Why a photo path the card did not draw failed: `failure` is what its
+// decode said (the file cannot be opened or read, or what the decoder says
+// of its bytes), or nothing when the path names nothing.
+QString photoProblem(const std::optional<pictures::Failure>& failure);
 
 }  // namespace render

@@ -1,0 +1,124 @@
+// The card document: everything one card is made from, and the card itself
+// composed on demand. The window, the renderer, the benchmark and the tests
+// all make cards through it, so there is one redraw.
+//
+// It holds the inputs (template, photo path and the folder a relative path
+// is read from, name, sex, age, the date), owns the photo's decoder, and
+// keeps what it composed until an input changes: the photo as drawn into
+// its frame at each scale, and the card at each scale. Asking for the card
+// at a scale composes only that scale.
+//
+// The photo is decoded once per change, for every scale, at the size the
+// largest card draws it. The decode can run on another thread: the window
+// takes `photoRequest()`, runs `decodePhoto()` on a worker and hands the
+// result back with `acceptPhoto()`, composing meanwhile with the photo it
+// showed before. Everything else is called on one thread, the owner's.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "card/card_composer.h"
+#include "card/card_layout.h"
+#include "pictures/decode_result.h"
+
+namespace card {
+
+// What the photo box names, and what became of it.
+enum class PhotoState {
+    Default,  // nothing is named (empty, or no such entry): the placeholder silhouette
+    Pending,  // a file is named and its decode has not arrived yet
+    Loaded,   // the named file decoded and fills the photo area
+    Failed,   // the named file does not load: the template shows through
+};
+
+// One decode of the photo file, read-only once made.
+struct PhotoDecode {
+    QString path;                              // the file, as read
+    std::uint64_t request = 0;                 // the request it answers
+    QImage picture;                            // upright, as the canvas draws it; null when it failed
+    std::optional<pictures::Failure> failure;  // why it failed
+};
+
+// A decode the card waits for: the file and the request's number. A newer
+// request supersedes an older one.
+struct PhotoRequest {
+    QString path;
+    std::uint64_t number = 0;
+    bool valid() const { return number != 0; }
+};
+
+class CardDocument {
+public:
+    using Clock = std::function<CardDate()>;
+    explicit CardDocument(Clock clock = &CardDate::today);
+    ~CardDocument();
+    CardDocument(const CardDocument&) = delete;
+    CardDocument& operator=(const CardDocument&) = delete;
+
+    // The inputs. A setter that changes nothing keeps what was composed.
+    void setTemplateIndex(int index);
+    void setPhotoText(const QString& text);  // as typed: trimmed and resolved here
+    // Where a relative photo path is read from; the current folder when empty.
+    void setBaseFolder(const QString& folder);
+    void setName(const QString& name);
+    void setSex(const QString& sex);
+    void setAge(const QString& age);
+    void setInputs(const CardInputs& inputs);
+    // A fixed date for the card, or nothing for the clock's date.
+    void setDate(std::optional<CardDate> date);
+    const CardInputs& inputs() const;
+    const QString& baseFolder() const;
+
+    // The date on the card. With no fixed date, the clock is read when the
+    // document is made and at each refreshDate(), which returns whether the
+    // date changed.
+    CardDate date() const;
+    bool refreshDate();
+
+    // The photo. checkPhoto() tests the photo box's path again, as every
+    // redraw must (a file may appear, go or be rewritten behind the tool's
+    // back): an entry is looked for and, when it is the file last decoded,
+    // examined without being read. It returns whether a decode is now
+    // wanted (photoRequest()).
+    bool checkPhoto();
+    PhotoState photoState() const;
+    // Why the named file did not load (photoState() Failed), from the decode
+    // that ran; nothing otherwise.
+    const std::optional<pictures::Failure>& photoFailure() const;
+    // The entry the photo box names, resolved; empty when it names nothing.
+    const QString& photoFile() const;
+    PhotoRequest photoRequest() const;
+
+    // Decodes the requested file. Safe on any thread while the owner goes
+    // on; decodes run one at a time.
+    std::shared_ptr<const PhotoDecode> decodePhoto(const PhotoRequest& request);
+    // Takes a decode back on the owner's thread. False, and nothing changes,
+    // when a newer request superseded it.
+    bool acceptPhoto(const std::shared_ptr<const PhotoDecode>& decode);
+    // checkPhoto() and, when a decode is wanted, the decode, on this thread.
+    void loadPhotoNow();
+    pictures::FileDecodeCounts photoDecodeCounts() const;
+
+    // The card at `scale` (1 to kLargestCardScale), composed when asked and
+    // kept until an input changes. What became of the photo is result().
+    const QImage& card(int scale);
+    ComposeResult result() const;
+    // Composes the card at `scale` onto a surface of its own (cardSize(scale)).
+    ComposeResult composeOn(Surface& surface, int scale);
+
+    // How many cards were composed, for tests and the benchmark.
+    std::uint64_t compositions() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace card
