@@ -53,10 +53,8 @@ struct Row {
 // asked for, the card for paper. Workers run at most a few rows ahead of
 // the row being handed over, so that only a few cards for paper are kept.
 //
-// Each worker composes on canvases of its own. The pictures library keeps
-// its loaded pictures in one process-wide registry without a lock, so the
-// compositions themselves (which load the photo) take turns; encoding and
-// writing the files, the larger part of a card, run side by side.
+// Each worker makes its cards in a card document of its own (its photo
+// decoder and canvases), so no picture state is shared between them.
 void makeCards(const std::vector<Row>& rows, const BatchOptions& options, bool images, bool printed,
                const std::function<void(int, const QString&, card::PrintedCard*)>& done) {
     struct Outcome {
@@ -72,7 +70,6 @@ void makeCards(const std::vector<Row>& rows, const BatchOptions& options, bool i
     std::condition_variable changed;
     int next = 0;
     int handed = 0;
-    std::mutex composing;
 
     const auto work = [&] {
         CardRenderer renderer;
@@ -88,15 +85,11 @@ void makeCards(const std::vector<Row>& rows, const BatchOptions& options, bool i
             Outcome outcome;
             outcome.problem = row.problem;
             if (outcome.problem.isEmpty() && images) {
-                {
-                    const std::lock_guard turn(composing);
-                    outcome.problem = renderer.compose(row.job);
-                }
+                outcome.problem = renderer.compose(row.job);
                 if (outcome.problem.isEmpty()) outcome.problem = renderer.write(row.job);
             }
             if (outcome.problem.isEmpty() && printed) {
                 outcome.printed = std::make_unique<card::PrintedCard>();
-                const std::lock_guard turn(composing);
                 outcome.problem = renderer.composePrinted(row.job, *outcome.printed);
             }
             {
