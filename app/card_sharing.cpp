@@ -163,7 +163,7 @@ void installCardSharing(QWidget& window, QWidget& canvas, CardSharing sharing) {
 std::vector<std::uint8_t> cardPagePdf(const card::PrintedCard& printed, card::PrintChoice choice,
                                       const QPageSize& pageSize) {
     const std::optional<card::SheetGeometry> geometry = card::sheetGeometry(pageSize);
-    if (!geometry || printed.pictures.isNull()) return {};
+    if (!geometry || printed.isNull()) return {};
     return card::cardsPdf(*geometry, card::cardsFor(choice, *geometry, printed),
                           printed.texts.empty() ? QString() : printed.texts.front().text);
 }
@@ -199,7 +199,7 @@ bool printCard(QPrinter& printer, const card::PrintedCard& printed, card::PrintC
     // printer keeps: the cut marks sit well inside them.
     printer.setFullPage(true);
     const std::optional<card::SheetGeometry> geometry = card::sheetGeometry(printer.pageLayout().pageSize());
-    if (!geometry || printed.pictures.isNull()) return false;
+    if (!geometry || printed.isNull()) return false;
     card::SheetPainter sheets(printer, *geometry);
     if (!sheets.isActive()) return false;
     for (const card::PrintedCard* one : card::cardsFor(choice, *geometry, printed)) sheets.add(*one);

@@ -66,6 +66,31 @@ void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf) {
     }
 }
 
+// The smallest rectangle holding every pixel where the two images (of one
+// size, 32-bit) differ; empty when they are equal.
+QRect differingBox(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.depth() != 32 || b.depth() != 32) return a.rect();
+    int left = a.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        int first = 0;
+        while (first < a.width() && (rowA[first] & 0xFFFFFFu) == (rowB[first] & 0xFFFFFFu)) ++first;
+        if (first == a.width()) continue;
+        int last = a.width() - 1;
+        while ((rowA[last] & 0xFFFFFFu) == (rowB[last] & 0xFFFFFFu)) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 QSizeF paperSizeMm(Paper paper) { return pageSizeOf(paper).size(QPageSize::Millimeter); }
@@ -148,14 +173,18 @@ PrintedCard printedCard(CardDocument& document) {
     document.setInputs(pictureInputs);
     document.loadPhotoNow();
     PrintedCard card;
-    card.pictures = document.card(kPrintScale).copy();
+    const QImage composed = document.card(kPrintScale).convertToFormat(QImage::Format_RGB32);
     card.result = document.result();
     document.setInputs(inputs);
     const CardTemplate* design = cardTemplate(inputs.templateIndex);
-    if (design == nullptr || card.result == ComposeResult::TemplateOutOfRange) {
-        card.pictures = QImage();
-        return card;
+    if (design == nullptr || card.result == ComposeResult::TemplateOutOfRange) return card;
+    card.background = templateBackground(inputs.templateIndex, kPrintScale);
+    card.overlayAt = differingBox(composed, card.background);
+    if (card.overlayAt.isEmpty() || card.background.size() != composed.size()) {
+        // Nothing of the template to share: the composed card whole.
+        card.overlayAt = composed.rect();
     }
+    card.overlay = composed.copy(card.overlayAt);
 
     // The font the canvas writes the card's texts in (see composeCard), its
     // cell measured at 1x as the canvas measures it.
@@ -192,14 +221,24 @@ PrintedCard printedCard(const CardInputs& inputs, const CardDate& date) {
     return printedCard(document);
 }
 
+QImage PrintedCard::pictures() const {
+    if (background.isNull()) return {};
+    QImage whole = background.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&whole);
+    painter.drawImage(overlayAt.topLeft(), overlay);
+    return whole;
+}
+
 void paintCard(QPainter& painter, const QRectF& target, const PrintedCard& card) {
-    if (card.pictures.isNull()) return;
+    if (card.isNull()) return;
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / kCardWidth, target.height() / kCardHeight);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::LosslessImageRendering);
-    painter.drawImage(QRectF(0, 0, kCardWidth, kCardHeight), card.pictures);
+    painter.drawImage(QRectF(0, 0, kCardWidth, kCardHeight), card.background);
+    const QRectF overlay(QPointF(card.overlayAt.topLeft()) / kPrintScale, QSizeF(card.overlayAt.size()) / kPrintScale);
+    if (!card.overlay.isNull()) painter.drawImage(overlay, card.overlay);
     // The texts in 3x pixels, the size their font is made for.
     painter.scale(1.0 / kPrintScale, 1.0 / kPrintScale);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -285,7 +324,7 @@ PdfSheets::PdfSheets(const SheetGeometry& geometry, const QString& title) : impl
 PdfSheets::~PdfSheets() = default;
 
 void PdfSheets::add(const PrintedCard& card) {
-    if (card.pictures.isNull()) return;
+    if (card.isNull()) return;
     // The painter begins the document, so it is made with the first card.
     if (!impl_->sheets) impl_->sheets = std::make_unique<SheetPainter>(*impl_->writer, impl_->geometry);
     impl_->sheets->add(card);

@@ -91,10 +91,21 @@ struct PrintedText {
     QColor colour;
 };
 
+// The pictures are kept as the template's own 3x background, shared by
+// every card of that template (a PDF holds it once, however many cards use
+// it), and the part of the composed card that differs from it (the photo
+// and its frame) with its place. Drawn in that order they are the card
+// composed at 3x without its texts, pixel for pixel.
 struct PrintedCard {
-    QImage pictures;  // cardSize(3), the card without its texts; null when the template is out of range
+    QImage background;  // templateBackground(index, 3); null when the template is out of range
+    QImage overlay;     // the composed card inside `overlayAt`; null when it is the background
+    QRect overlayAt;    // in 3x card pixels
     std::vector<PrintedText> texts;
     ComposeResult result = ComposeResult::TemplateOutOfRange;
+
+    bool isNull() const { return background.isNull(); }
+    // The pictures as one 3x image (the composed card without its texts).
+    QImage pictures() const;
 };
 
 // The card of `document` (its inputs and date) for paper: its pictures

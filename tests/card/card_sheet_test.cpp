@@ -13,6 +13,7 @@
 #include "card/card_composer.h"
 #include "card/card_layout.h"
 #include "card/card_sheet.h"
+#include "card/card_templates.h"
 #include "card/surface.h"
 #include "support/application.h"
 #include "support/pdf_tools.h"
@@ -288,9 +289,33 @@ TEST(PrintedCard, AnOutOfRangeTemplateHasNothingToPrint) {
     card::CardInputs inputs = someInputs(7);
     const card::PrintedCard printed = card::printedCard(inputs, kDate);
     EXPECT_EQ(printed.result, card::ComposeResult::TemplateOutOfRange);
-    EXPECT_TRUE(printed.pictures.isNull());
+    EXPECT_TRUE(printed.isNull());
     const card::PrintedCard* cards[] = {&printed};
     EXPECT_TRUE(card::cardsPdf(*card::sheetGeometry(card::Paper::A4), cards, {}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintedCard, ItsPicturesAreTheCardComposedWithoutTextsAndShareTheTemplate) {
+    support::application();
+    QTemporaryDir dir;
+    // A photo of its own, so that the overlay holds more than the placeholder.
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(QColor(200, 30, 60));
+    ASSERT_TRUE(photo.save(dir.filePath(QStringLiteral("face.png"))));
+    for (const QString& photoPath : {QString(), dir.filePath(QStringLiteral("face.png"))}) {
+        card::CardInputs inputs = someInputs(2);
+        inputs.photoPath = photoPath;
+        const card::PrintedCard printed = card::printedCard(inputs, kDate);
+        inputs.drawTexts = false;
+        card::Surface composed(1200, 840, card::DrawingState::cardCanvas());
+        card::composeCard(composed, inputs, kDate, 3);
+        EXPECT_EQ(printed.pictures(), composed.memoryPicture().convertToFormat(QImage::Format_RGB32));
+        EXPECT_LT(printed.overlay.width() * printed.overlay.height(), 1200 * 840 / 10);
+        EXPECT_EQ(printed.background.cacheKey(), card::templateBackground(2, 3).cacheKey());
+    }
 }
 
 }  // namespace
