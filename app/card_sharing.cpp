@@ -22,7 +22,7 @@
 #include <span>
 
 #include "files/card_files.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/write_file.h"
 
 namespace app {
@@ -133,8 +133,8 @@ std::unique_ptr<QMimeData> cardDragData(const QImage& picture, const QString& na
     data->setImageData(picture);
     if (dragFolder().isValid()) {
         const QString path =
-            dragFolder().filePath(files::suggestedFileName(name, files::defaultExtension(files::ImageType::Png)));
-        const std::vector<std::uint8_t> png = files::encodeImage(picture, files::ImageType::Png);
+            dragFolder().filePath(files::suggestedFileName(name, card::defaultExtension(card::ImageType::Png)));
+        const std::vector<std::uint8_t> png = card::encodeImage(picture, card::ImageType::Png);
         if (files::writeFile(path, {std::span<const std::uint8_t>(png)}, files::WriteMode::Batch).ok)
             data->setUrls({QUrl::fromLocalFile(path)});
     }

@@ -2,7 +2,7 @@
 // gives the toolkit's notifications the meaning the program's events need:
 // exactly one `changed` per change of an edit box's text, `activated` for
 // each accepted choice of a list, `clicked` of a button.
-// The canvas (`card::DrawPanel`) and the file chooser (`files::CommonDlg`)
+// The canvas (`app::DrawPanel`) and the file chooser (`files::CommonDlg`)
 // come from card/ and files/.
 #pragma once
 

@@ -1,15 +1,19 @@
 #include "app/handlers.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <map>
 #include <optional>
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window.h"
+#include "app/window_card.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "card/draw_panel.h"
 #include "files/card_files.h"
 #include "files/common_dlg.h"
 
@@ -34,7 +38,7 @@ struct MainControls {
     EditBox* age = nullptr;
     ComboBox* sex = nullptr;
     ComboBox* templateList = nullptr;
-    card::DrawPanel* canvas = nullptr;
+    app::DrawPanel* canvas = nullptr;
     files::CommonDlg* chooser = nullptr;
 };
 
@@ -53,7 +57,7 @@ std::optional<MainControls> mainControls() {
     c.age = w.control<EditBox>(names::kAgeBox);
     c.sex = w.control<ComboBox>(names::kSexList);
     c.templateList = w.control<ComboBox>(names::kTemplateList);
-    c.canvas = w.control<card::DrawPanel>(names::kCardCanvas);
+    c.canvas = w.control<app::DrawPanel>(names::kCardCanvas);
     c.chooser = w.control<files::CommonDlg>(names::kFileChooser);
     const bool complete = c.lowerFrame != nullptr && c.photoPath != nullptr && c.name != nullptr && c.age != nullptr &&
                           c.sex != nullptr && c.templateList != nullptr && c.canvas != nullptr && c.chooser != nullptr;
@@ -63,61 +67,30 @@ std::optional<MainControls> mainControls() {
     return c;
 }
 
-card::DrawPanel* canvasAt(ControlRef ref) {
+app::DrawPanel* canvasAt(ControlRef ref) {
     Window* window = findWindow(ref.window);
     if (window == nullptr) {
         return nullptr;
     }
     const Unit* unit = window->unit(ref.control);
-    return unit != nullptr ? qobject_cast<card::DrawPanel*>(unit->widget.data()) : nullptr;
+    return unit != nullptr ? qobject_cast<app::DrawPanel*>(unit->widget.data()) : nullptr;
 }
 
-// The card at the largest scale, composed by every drawCard beside the 1x
-// card on `offscreenCanvas`: what PNG and JPEG saves, the clipboard and a
-// drag carry. Made on first use; the 1x card alone goes to BMP.
-card::Surface& sharedCard() {
-    static card::Surface surface(card::cardSize(card::kLargestCardScale).width(),
-                                 card::cardSize(card::kLargestCardScale).height(), card::DrawingState::cardCanvas());
-    return surface;
+// The card that leaves the window, with the photo the box names: the 1x
+// card for BMP, the largest card otherwise. Null before the first redraw.
+QImage finishedCard(bool bmp) {
+    WindowCard* card = windowCard();
+    return card != nullptr ? card->finishedCard(bmp ? 1 : card::kLargestCardScale) : QImage();
 }
 
-// The scale the visible card is composed at on a screen of `ratio` device
-// pixels per pixel: the next whole scale above 1, at most the largest.
-int screenScale(qreal ratio) {
-    if (ratio <= 1.0) return 1;
-    return ratio <= 2.0 ? 2 : card::kLargestCardScale;
-}
-
-// The card at 2x, for a screen of ratio up to 2; made on first use.
-card::Surface& doubleCard() {
-    static card::Surface surface(card::cardSize(2).width(), card::cardSize(2).height(),
-                                 card::DrawingState::cardCanvas());
-    return surface;
-}
-
-// The card as the last redraw left it, for the given type: the 1x card for
-// BMP, the largest card otherwise. Null before the first redraw.
-QImage lastCard(bool bmp) {
-    const card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-    if (canvas == nullptr) {
-        return QImage();
-    }
-    return bmp ? canvas->surface().memoryPicture() : sharedCard().memoryPicture();
-}
-
-// The card for paper: the inputs drawCard reads from the controls, read the
-// same way, and today's date.
+// The card for paper: the window's card document as it stands (inputs,
+// photo and date), once the photo the box names has been decoded, as a
+// copied or saved card waits for it.
 card::PrintedCard printedCardNow() {
-    const std::optional<MainControls> c = mainControls();
-    if (!c) return {};
-    card::CardInputs inputs;
-    inputs.templateIndex = c->templateList->currentIndex();
-    inputs.photoPath = c->photoPath->text();
-    inputs.name = c->name->text();
-    const int sex = c->sex->currentIndex();
-    inputs.sex = sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString();
-    inputs.age = c->age->text();
-    return card::printedCard(inputs, card::CardDate::today());
+    WindowCard* card = windowCard();
+    if (card == nullptr) return {};
+    card->finishedCard(card::kLargestCardScale);
+    return card::printedCard(card->document());
 }
 
 // "导出 PDF…": one card or a full sheet, then where to write it.
@@ -166,11 +139,17 @@ void onWindowCreated() {
     redirectEvents(window.ref(names::kAgeBox), photoPath);
     redirectEvents(window.ref(names::kTemplateList), window.ref(names::kSexList));
     offscreenCanvas = copyComponent(window.ref(names::kCardCanvas));
-    if (card::DrawPanel* canvas = canvasAt(offscreenCanvas)) {
-        canvas->setVisible(false);
+    app::DrawPanel* twin = canvasAt(offscreenCanvas);
+    if (twin == nullptr) {
+        return;
     }
+    twin->setVisible(false);
+    auto* windowCard = new WindowCard(window, *c->canvas, *twin);
+    // A relative photo path is read from the program's own folder until a
+    // chooser has been used (see onBrowseClicked).
+    windowCard->document().setBaseFolder(QCoreApplication::applicationDirPath());
     installCardSharing(window, *c->canvas,
-                       {[] { return lastCard(false); },
+                       {[] { return finishedCard(false); },
                         [] {
                             const std::optional<MainControls> now = mainControls();
                             return now ? now->name->text() : QString();
@@ -195,38 +174,20 @@ void drawCard() {
         drawCardListener()();
     }
     const std::optional<MainControls> c = mainControls();
-    card::DrawPanel* canvas = canvasAt(offscreenCanvas);
-    if (!c || canvas == nullptr) {
+    WindowCard* windowCard = app::windowCard();
+    if (!c || windowCard == nullptr) {
         return;
     }
-    card::CardInputs inputs;
-    inputs.templateIndex = c->templateList->currentIndex();
-    inputs.photoPath = c->photoPath->text();
-    inputs.name = c->name->text();
+    card::CardDocument& document = windowCard->document();
+    document.setTemplateIndex(c->templateList->currentIndex());
+    document.setPhotoText(c->photoPath->text());
+    document.setName(c->name->text());
     const int sex = c->sex->currentIndex();
-    inputs.sex = sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString();
-    inputs.age = c->age->text();
-    const card::CardDate today = card::CardDate::today();
-
-    if (card::composeCard(canvas->surface(), inputs, today) == card::ComposeResult::TemplateOutOfRange) {
+    document.setSex(sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString());
+    document.setAge(c->age->text());
+    if (windowCard->show() == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
-    // The same inputs and date again: an out-of-range template was reported once.
-    card::composeCard(sharedCard(), inputs, today, card::kLargestCardScale);
-    canvas->surface().copyTo(c->canvas->surface());
-    // On a dense screen the visible card shows the card at the screen's
-    // scale, one card pixel to one screen pixel; at 3x that is the shared one.
-    const qreal ratio = c->canvas->devicePixelRatioF();
-    const int scale = screenScale(ratio);
-    QImage sharp;
-    if (scale == 2) {
-        card::composeCard(doubleCard(), inputs, today, 2);
-        sharp = doubleCard().memoryPicture();
-    } else if (scale == card::kLargestCardScale) {
-        sharp = sharedCard().memoryPicture();
-    }
-    if (!sharp.isNull()) sharp.setDevicePixelRatio(scale);
-    c->canvas->setSharpPicture(sharp);
 }
 
 void onBrowseClicked() {
@@ -236,7 +197,11 @@ void onBrowseClicked() {
     }
     // The write raises TextChanged, which redraws the card before it returns.
     EditBox* photoPath = c->photoPath;
-    files::browseForPhoto(*c->chooser, [photoPath](const QString& path) { photoPath->writeText(path); });
+    files::browseForPhoto(*c->chooser, [photoPath](const QString& path) {
+        // A relative path typed later is read from the chosen photo's folder.
+        if (WindowCard* card = windowCard()) card->document().setBaseFolder(QFileInfo(path).absolutePath());
+        photoPath->writeText(path);
+    });
 }
 
 void onMakeClicked() {
@@ -245,8 +210,8 @@ void onMakeClicked() {
         return;
     }
     // The card exactly as the last drawCard left it; saving does not redraw.
-    files::saveCard(*c->chooser, {[] { return lastCard(true); }, c->name->text(), c->photoPath->text(),
-                                  [] { return lastCard(false); }});
+    files::saveCard(*c->chooser, {[] { return finishedCard(true); }, c->name->text(), c->photoPath->text(),
+                                  [] { return finishedCard(false); }});
 }
 
 void setDrawCardListener(std::function<void()> listener) { drawCardListener() = std::move(listener); }

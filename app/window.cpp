@@ -8,7 +8,7 @@
 
 #include "app/escape_closer.h"
 #include "app/window_builder.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 
 // Resources of a static library must be initialised by name, outside any
 // namespace; once is enough.
@@ -125,7 +125,7 @@ Unit& Window::copyUnit(const Unit& source) {
     copy->desc = source.desc;
     copy->desc.name.clear();
     copy->desc.visible = false;
-    if (const auto* panel = qobject_cast<const card::DrawPanel*>(source.widget.data())) {
+    if (const auto* panel = qobject_cast<const app::DrawPanel*>(source.widget.data())) {
         copy->desc.canvasState = panel->storedState();
     }
     copy->widget = createControl(copy->desc, source.widget->parentWidget());

@@ -6,7 +6,7 @@
 #include "app/controls.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 
 namespace app {
@@ -43,7 +43,7 @@ QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
     case UnitKind::Button: widget = new Button(desc.text, parent); break;
     case UnitKind::DrawPanel: {
         const card::DrawingState state = desc.canvasState ? *desc.canvasState : card::DrawingState::cardCanvas();
-        widget = new card::DrawPanel(state, desc.place.width(), desc.place.height(), parent);
+        widget = new app::DrawPanel(state, desc.place.width(), desc.place.height(), parent);
         widget->setFocusPolicy(Qt::NoFocus);
         break;
     }

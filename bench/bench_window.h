@@ -13,7 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "card/card_composer.h"
+#include "card/card_document.h"
 #include "card/card_layout.h"
 #include "card/surface.h"
 
@@ -21,23 +21,35 @@ extern char** environ;
 
 namespace bench {
 
-// `drawCard` as the window runs it: compose on the hidden canvas, copy to the
-// visible one. The name alternates as it does while someone types.
+// A keystroke as the window runs it: the inputs into the card document, the
+// photo path tested again, the card composed at the scale the screen shows
+// and drawn onto the visible canvas. The name alternates as it does while
+// someone types. A changed photo is decoded here, on this thread, as the
+// window's worker would, and the card waits for it.
 class Window {
 public:
-    void redraw(const QString& photo, std::int64_t keystroke) {
-        inputs_.photoPath = photo;
-        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
-        card::composeCard(offscreen_, inputs_, date_);
-        offscreen_.copyTo(visible_);
+    explicit Window(int scale = 1)
+        : scale_(scale),
+          visible_(card::cardSize(scale).width(), card::cardSize(scale).height(), card::DrawingState::cardCanvas()) {
+        document_.setSex(card::sexItems().front());
+        document_.setAge(QStringLiteral("30"));
     }
-    const card::Surface& offscreen() const { return offscreen_; }
+    void redraw(const QString& photo, std::int64_t keystroke) {
+        document_.setName((keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三"));
+        document_.setPhotoText(photo);
+        document_.refreshDate();
+        document_.loadPhotoNow();
+        visible_.drawImage(document_.card(scale_), 0, 0);
+    }
+    // What copying, dragging or saving a PNG asks for: the 3x card.
+    const QImage& largest() { return document_.card(card::kLargestCardScale); }
+    card::CardDocument& document() { return document_; }
 
 private:
-    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
-    card::Surface visible_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
-    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
-    card::CardDate date_{2025, 1, 9};
+    static card::CardDate fixedDate() { return {2025, 1, 9}; }
+    card::CardDocument document_{&fixedDate};
+    int scale_;
+    card::Surface visible_;
 };
 
 struct CommandRun {

@@ -23,6 +23,7 @@
 
 #include "bench_jpegs.h"
 #include "bench_window.h"
+#include "card/card_image.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 
@@ -81,30 +82,9 @@ BENCHMARK(keystrokeRedrawUnchangedPhoto)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// A redraw on a high-density screen: the 1x card on the hidden canvas (what
-// "制作" exports) and the card at the screen's scale for the visible canvas,
-// composed from the same inputs. Scale 1 is the ordinary redraw, one 1x
-// composition, measured in the same run as the yardstick.
-class ScaledWindow {
-public:
-    explicit ScaledWindow(int scale)
-        : scale_(scale),
-          scaled_(card::cardSize(scale).width(), card::cardSize(scale).height(), card::DrawingState::cardCanvas()) {}
-    void redraw(const QString& photo, std::int64_t keystroke) {
-        inputs_.photoPath = photo;
-        inputs_.name = (keystroke & 1) != 0 ? QStringLiteral("张三丰") : QStringLiteral("张三");
-        card::composeCard(offscreen_, inputs_, date_);
-        if (scale_ > 1) card::composeCard(scaled_, inputs_, date_, scale_);
-    }
-
-private:
-    int scale_;
-    card::Surface offscreen_{card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas()};
-    card::Surface scaled_;
-    card::CardInputs inputs_{0, QString(), QString(), card::sexItems().front(), QStringLiteral("30")};
-    card::CardDate date_{2025, 1, 9};
-};
-
+// A redraw on a high-density screen composes only the card at the screen's
+// scale; scale 1 is the ordinary redraw, measured in the same run as the
+// yardstick.
 // Arguments: the scale, and the photo (0 the default photo, 1 an unchanged
 // 24-megapixel baseline JPEG).
 void keystrokeRedrawAtScale(benchmark::State& state) {
@@ -112,9 +92,9 @@ void keystrokeRedrawAtScale(benchmark::State& state) {
     const QString photo = state.range(1) != 0
                               ? QString::fromStdString(bench::benchJpeg(6000, 4000, bench::JpegMode::Baseline, 0))
                               : QString();
-    state.SetLabel(std::string(state.range(1) != 0 ? "24MP baseline" : "default photo") +
-                   (scale > 1 ? ", 1x and " + std::to_string(scale) + "x" : ", 1x only"));
-    ScaledWindow window(scale);
+    state.SetLabel(std::string(state.range(1) != 0 ? "24MP baseline" : "default photo") + ", " + std::to_string(scale) +
+                   "x");
+    Window window(scale);
     std::int64_t keystroke = 0;
     window.redraw(photo, keystroke);  // the photo was drawn once before the typing starts
     for (auto _ : state) window.redraw(photo, ++keystroke);
@@ -224,12 +204,33 @@ void exportBmp(benchmark::State& state) {
     Window window;
     window.redraw(QString(), 0);
     for (auto _ : state) {
-        auto bytes = window.offscreen().getPicture();
+        auto bytes = card::encodeBmp24(window.document().card(1));
         benchmark::DoNotOptimize(bytes.data());
     }
 }
 BENCHMARK(exportBmp)->Name("BMP export")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// Copying (or dragging) the card after a keystroke: the 3x card composed
+// from the kept photo, as the clipboard gets it. Arguments as above.
+void copyLargestCard(benchmark::State& state) {
+    const QString photo = state.range(0) != 0
+                              ? QString::fromStdString(bench::benchJpeg(6000, 4000, bench::JpegMode::Baseline, 0))
+                              : QString();
+    state.SetLabel(state.range(0) != 0 ? "24MP baseline" : "default photo");
+    Window window;
+    std::int64_t keystroke = 0;
+    window.redraw(photo, keystroke);
+    for (auto _ : state) {
+        window.redraw(photo, ++keystroke);
+        QImage copied = window.largest();
+        benchmark::DoNotOptimize(copied.constBits());
+    }
+}
+BENCHMARK(copyLargestCard)
+    ->Name("keystroke then copy the 3x card")
+    ->DenseRange(0, 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 // Template 1 to 4; 0 stands for the default photo.
 void loadCarriedPicture(benchmark::State& state) {
     const int number = int(state.range(0));

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/stored_text.h"
+#include "card/stored_text.h"
 
 namespace card {
 
@@ -80,7 +80,7 @@ void applyFontField(FontRecord& record, FontField field, const std::variant<int,
     switch (field) {
     case FontField::FaceName: {
         const QString face = toText(value);
-        record.faceName = face.isEmpty() || files::storedLength(face) >= kFaceNameByteLimit ? kSongFace : face;
+        record.faceName = face.isEmpty() || card::storedLength(face) >= kFaceNameByteLimit ? kSongFace : face;
         break;
     }
     case FontField::Size: record.size = std::max(toInt(value), 0); break;

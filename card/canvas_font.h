@@ -21,7 +21,7 @@ inline const QString kSongFace = QStringLiteral("宋体");
 FontRecord defaultFontRecord();
 
 // Applies one field write to the record, with the stored-value rules: an empty
-// face or one of 32 stored bytes or more (files::storedLength) becomes "宋体", a negative size 0, any
+// face or one of 32 stored bytes or more (card::storedLength) becomes "宋体", a negative size 0, any
 // non-zero bold/italic/strike-out/underline on, the angle is taken modulo 3600.
 void applyFontField(FontRecord& record, FontField field, const std::variant<int, QString>& value);
 

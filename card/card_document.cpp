@@ -241,25 +241,26 @@ PhotoRequest CardDocument::photoRequest() const {
     return {impl_->file, impl_->request};
 }
 
-std::shared_ptr<const PhotoDecode> CardDocument::decodePhoto(const PhotoRequest& request) {
+CardDocument::PhotoJob CardDocument::photoJob(const PhotoRequest& request) const {
     // Decoded for the largest card: the smaller ones are drawn from it.
     const QRect largest = scaledRect(photoBoxOf(impl_->inputs.templateIndex), kLargestCardScale);
     const pictures::DrawSizeHint hint{largest.width(), largest.height()};
-    auto decode = std::make_shared<PhotoDecode>();
-    decode->path = request.path;
-    decode->request = request.number;
-    std::shared_ptr<Decoder> decoder = impl_->decoder;
-    const std::lock_guard lock(decoder->busy);
-    pictures::DecodeResult result = decoder->files.load(QFile::encodeName(request.path).toStdString(), hint);
-    if (auto* failure = std::get_if<pictures::Failure>(&result)) {
-        decode->failure = std::move(*failure);
-    } else {
-        decode->picture = pictureImage(std::get<pictures::Picture>(result), DrawingState::cardCanvas());
-        if (decode->picture.isNull())
-            decode->failure =
-                pictures::Failure{pictures::FailureKind::OutOfMemory, "out of memory drawing the picture"};
-    }
-    return decode;
+    return [decoder = impl_->decoder, request, hint] {
+        auto decode = std::make_shared<PhotoDecode>();
+        decode->path = request.path;
+        decode->request = request.number;
+        const std::lock_guard lock(decoder->busy);
+        pictures::DecodeResult result = decoder->files.load(QFile::encodeName(request.path).toStdString(), hint);
+        if (auto* failure = std::get_if<pictures::Failure>(&result)) {
+            decode->failure = std::move(*failure);
+        } else {
+            decode->picture = pictureImage(std::get<pictures::Picture>(result), DrawingState::cardCanvas());
+            if (decode->picture.isNull())
+                decode->failure =
+                    pictures::Failure{pictures::FailureKind::OutOfMemory, "out of memory drawing the picture", 0};
+        }
+        return std::shared_ptr<const PhotoDecode>(std::move(decode));
+    };
 }
 
 bool CardDocument::acceptPhoto(const std::shared_ptr<const PhotoDecode>& decode) {

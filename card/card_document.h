@@ -96,9 +96,12 @@ public:
     const QString& photoFile() const;
     PhotoRequest photoRequest() const;
 
-    // Decodes the requested file. Safe on any thread while the owner goes
-    // on; decodes run one at a time.
-    std::shared_ptr<const PhotoDecode> decodePhoto(const PhotoRequest& request);
+    // The decode of the requested file, to run on any thread while the owner
+    // goes on (decodes run one at a time). The job needs nothing of the
+    // document but its decoder, which it shares: it may outlive the document.
+    using PhotoJob = std::function<std::shared_ptr<const PhotoDecode>()>;
+    PhotoJob photoJob(const PhotoRequest& request) const;
+    std::shared_ptr<const PhotoDecode> decodePhoto(const PhotoRequest& request) { return photoJob(request)(); }
     // Takes a decode back on the owner's thread. False, and nothing changes,
     // when a newer request superseded it.
     bool acceptPhoto(const std::shared_ptr<const PhotoDecode>& decode);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "card/bmp_export.h"
+#include "card/card_image.h"
 #include "card/canvas_font.h"
 #include "pictures/flatten.h"
 

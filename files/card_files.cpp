@@ -6,11 +6,14 @@
 
 #include <span>
 
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/error_box.h"
 #include "files/write_file.h"
 
 namespace files {
+
+using card::ImageType;
+
 namespace {
 
 // The chooser remembers a browsed photo under this property, so that the
@@ -71,13 +74,13 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
     const ImageType selected = types.selected == 1   ? ImageType::Png
                                : types.selected == 2 ? ImageType::Jpeg
                                                      : ImageType::Bmp;
-    dialog.setDefaultExtension(defaultExtension(selected));
+    dialog.setDefaultExtension(card::defaultExtension(selected));
     const QString last = dialog.fileName();
     const QString lastFolder = dialog.initialFolder();
     if (samePath(last, dialog.property(kBrowsedPhoto).toString()) || samePath(last, card.photoPath)) {
         dialog.setInitialFolder(QFileInfo(last).absolutePath());
         dialog.setFileName(
-            QFileInfo(last).absoluteDir().filePath(suggestedFileName(card.name, defaultExtension(selected))));
+            QFileInfo(last).absoluteDir().filePath(suggestedFileName(card.name, card::defaultExtension(selected))));
     }
     openFirstInUserFolder(dialog);
     if (!dialog.openDialog()) {
@@ -90,7 +93,7 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
     // The card as the last redraw left it; saving does not redraw.
     const QString path = dialog.fileName();
     const QString shownPath = QDir::toNativeSeparators(path);
-    const ImageType type = imageTypeOf(path);
+    const ImageType type = card::imageTypeOf(path);
     const std::function<QImage()>& source =
         type != ImageType::Bmp && card.largePicture ? card.largePicture : card.picture;
     const QImage picture = source ? source() : QImage();
@@ -99,7 +102,7 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
         showErrorBox(dialog.ownerWindow(), QStringLiteral("没有可保存的名片图像，文件“%1”没有写入。").arg(shownPath));
         return;
     }
-    const std::vector<std::uint8_t> bytes = encodeImage(picture, type);
+    const std::vector<std::uint8_t> bytes = card::encodeImage(picture, type);
     if (bytes.empty()) {
         showErrorBox(dialog.ownerWindow(),
                      QStringLiteral("无法保存名片到文件“%1”：\n名片图像无法编码。").arg(shownPath));

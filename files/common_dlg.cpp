@@ -191,7 +191,7 @@ ChooserRequest CommonDlg::makeRequest() const {
     ChooserRequest request;
     request.kind = dialogKind_;
     request.title = title_;
-    request.initialFileName = cutToStoredLength(fileName_, kMaxPathBytes);
+    request.initialFileName = card::cutToStoredLength(fileName_, kMaxPathBytes);
     request.initialFolder = initialFolder_;
     request.defaultExtension = defaultExtension_;
     const NameFilterList filters = parseFilter(filter_, filterIndex_);
@@ -214,9 +214,9 @@ bool CommonDlg::openDialog() {
 
     const QFileInfo info(*chosen);
     const QString path = info.absoluteFilePath();
-    if (storedLength(path) > kMaxPathBytes) {
+    if (card::storedLength(path) > kMaxPathBytes) {
         showErrorBox(request.owner, QStringLiteral("所选文件的路径太长（%1 字节），最多只能有 %2 字节：\n%3")
-                                        .arg(storedLength(path))
+                                        .arg(card::storedLength(path))
                                         .arg(kMaxPathBytes)
                                         .arg(QDir::toNativeSeparators(path)));
         return false;

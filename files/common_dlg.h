@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "files/stored_text.h"
+#include "card/stored_text.h"
 
 namespace files {
 

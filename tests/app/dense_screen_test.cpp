@@ -14,7 +14,7 @@
 #include "app/handlers.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "support/x_server.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(DenseScreen, TheCanvasShowsTheCardAtTwiceItsScale) {
     qputenv("QT_SCALE_FACTOR", QByteArray("2"));
     const std::unique_ptr<app::Window> window = apptest::launch();
     ASSERT_TRUE(window);
-    auto* canvas = window->control<card::DrawPanel>(QStringLiteral("画板1"));
+    auto* canvas = window->control<app::DrawPanel>(QStringLiteral("画板1"));
     ASSERT_NE(canvas, nullptr);
     ASSERT_EQ(canvas->devicePixelRatioF(), 2.0);
 
@@ -42,7 +42,7 @@ TEST(DenseScreen, TheCanvasShowsTheCardAtTwiceItsScale) {
     shown.setDevicePixelRatio(1);
     EXPECT_EQ(shown, twice.memoryPicture());
 
-    const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+    const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
     card::Surface once(400, 280, card::DrawingState::cardCanvas());
     card::composeCard(once, inputs, today, 1);
     EXPECT_EQ(twin->surface().memoryPicture(), once.memoryPicture());

@@ -12,7 +12,7 @@
 #include "app/events.h"
 #include "app/runtime.h"
 #include "app_testing.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "files/error_box.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST_F(EventsTest, EventsRaisedWhileSuppressedAreDroppedNotQueued) {
 
 TEST_F(EventsTest, CopyComponentMakesAHiddenTwinBehindTheSource) {
     const ControlRef canvasRef = ref(u"画板1");
-    auto* canvas = window->control<card::DrawPanel>(QStringLiteral("画板1"));
+    auto* canvas = window->control<app::DrawPanel>(QStringLiteral("画板1"));
     // Something drawn on the source before the copy must not come along.
     canvas->surface().drawRectangle(10, 10, 50, 50);
 
@@ -180,7 +180,7 @@ TEST_F(EventsTest, CopyComponentMakesAHiddenTwinBehindTheSource) {
     const QObjectList& siblings = canvas->parentWidget()->children();
     EXPECT_EQ(siblings.indexOf(copy->widget) + 1, siblings.indexOf(canvas));
 
-    const auto* twin = qobject_cast<card::DrawPanel*>(copy->widget.data());
+    const auto* twin = qobject_cast<app::DrawPanel*>(copy->widget.data());
     ASSERT_NE(twin, nullptr);
     const QImage& picture = twin->surface().memoryPicture();
     ASSERT_EQ(picture.size(), QSize(400, 280));

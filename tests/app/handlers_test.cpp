@@ -15,7 +15,7 @@
 #include "app/runtime.h"
 #include "app/window_description.h"
 #include "app_testing.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 #include "files/error_box.h"
 
@@ -67,10 +67,10 @@ TEST(StartUp, DrawsTheFirstCardOnceWhileHiddenAndFitsTheClientArea) {
 
     // The first card is on 画板1 when the window appears, drawn on the twin.
     ASSERT_FALSE(app::offscreenCanvas.empty());
-    const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+    const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
     ASSERT_NE(twin, nullptr);
     EXPECT_TRUE(twin->isHidden());
-    const auto* canvas = window->control<card::DrawPanel>(QStringLiteral("画板1"));
+    const auto* canvas = window->control<app::DrawPanel>(QStringLiteral("画板1"));
     EXPECT_EQ(canvas->surface().memoryPicture(), twin->surface().memoryPicture());
     EXPECT_NE(canvas->surface().memoryPicture().pixelColor(2, 2), QColor(Qt::white));  // the template
 
@@ -93,7 +93,7 @@ protected:
     app::ComboBox* combo(const char16_t* name) const {
         return window->control<app::ComboBox>(QString::fromUtf16(name));
     }
-    QImage card() const { return window->control<card::DrawPanel>(QStringLiteral("画板1"))->surface().memoryPicture(); }
+    QImage card() const { return window->control<app::DrawPanel>(QStringLiteral("画板1"))->surface().memoryPicture(); }
 
     // Opens the list and accepts the item `steps` rows below the current one.
     void choose(app::ComboBox* list, int steps) {
@@ -231,7 +231,7 @@ TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+    const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
     const std::vector<std::uint8_t> expected = twin->surface().getPicture();
     ASSERT_EQ(bytes.size(), 336054);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(bytes.data())));

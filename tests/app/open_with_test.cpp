@@ -11,7 +11,7 @@
 #include "app_testing.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -46,7 +46,7 @@ QImage composed(const QString& photo) {
 }
 
 QImage shownCard(app::Window& window) {
-    return window.control<card::DrawPanel>(QString::fromUtf16(app::names::kCardCanvas))->surface().memoryPicture();
+    return window.control<app::DrawPanel>(QString::fromUtf16(app::names::kCardCanvas))->surface().memoryPicture();
 }
 
 // Launches with `photo` and gives what the photo box held at each drawCard.

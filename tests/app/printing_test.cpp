@@ -14,9 +14,9 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app_testing.h"
 #include "card/card_sheet.h"
-#include "card/draw_panel.h"
 #include "files/common_dlg.h"
 #include "support/pdf_tools.h"
 
@@ -34,7 +34,7 @@ protected:
         files::CommonDlg::setChooser({});
         app::setPrintChoiceQuestion({});
     }
-    card::DrawPanel* canvas() const { return window->control<card::DrawPanel>(QStringLiteral("画板1")); }
+    app::DrawPanel* canvas() const { return window->control<app::DrawPanel>(QStringLiteral("画板1")); }
 
     // Opens the card's menu and triggers the item with `text`.
     void chooseFromMenu(const QString& text) {

@@ -18,9 +18,10 @@
 #include "app/card_sharing.h"
 #include "app/controls.h"
 #include "app/start.h"
+#include "app/window_card.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 #include "support/fixtures.h"
 
@@ -33,7 +34,7 @@ protected:
         ASSERT_TRUE(window);
     }
     app::EditBox* edit(const char16_t* name) const { return window->control<app::EditBox>(QString::fromUtf16(name)); }
-    card::DrawPanel* canvas() const { return window->control<card::DrawPanel>(QStringLiteral("画板1")); }
+    app::DrawPanel* canvas() const { return window->control<app::DrawPanel>(QStringLiteral("画板1")); }
     QImage card() const { return canvas()->surface().memoryPicture(); }
     // The card as the clipboard and a drag carry it: the same inputs and
     // date at 3x.
@@ -89,6 +90,7 @@ TEST_F(SharingTest, ADroppedFileBecomesThePhotoWithOneRedraw) {
         drop(canvas(), data);
         EXPECT_EQ(draws.count(), 1);
         EXPECT_EQ(edit(u"编辑框1")->text(), QFileInfo(photo).absoluteFilePath());
+        app::waitForPhoto();
         EXPECT_NE(card(), before);
     }
     // Onto the name box: the photo box takes it, the name stays.

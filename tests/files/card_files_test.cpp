@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "card/surface.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/error_box.h"
 #include "files/write_file.h"
 #include "modal_script.h"
@@ -198,7 +198,7 @@ TEST_F(CardFilesTest, SaveWritesExactlyTheCardBytesOverAnyOldFile) {
     const QString path = inFolder(QStringLiteral("card.bmp"));
     writeText(path, QByteArray(kCardSize * 2, 'x'));  // longer than the card: nothing of it may remain
     const QImage card = testCard();
-    const Bytes bmp = files::encodeImage(card, files::ImageType::Bmp);
+    const Bytes bmp = card::encodeImage(card, card::ImageType::Bmp);
     ASSERT_EQ(bmp.size(), kCardSize);
     answer = path;
 
@@ -258,7 +258,7 @@ TEST_F(CardFilesTest, EachNameGetsTheTypeOfItsExtension) {
         const Difference difference = differenceFrom(*decoded, card);
         EXPECT_LE(difference.largest, row.largestDifference);
         if (decoded->format == QStringLiteral("BMP")) {
-            EXPECT_EQ(readAll(path), files::encodeImage(card, files::ImageType::Bmp));
+            EXPECT_EQ(readAll(path), card::encodeImage(card, card::ImageType::Bmp));
         }
         if (decoded->format == QStringLiteral("JPEG")) {
             EXPECT_EQ(decoded->sampling, QStringLiteral("1 1 1")) << "colour not kept at full resolution";

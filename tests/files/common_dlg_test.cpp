@@ -193,17 +193,17 @@ TEST(StoredLength, CutsAtTheByteLimitNeverInsideACharacter) {
         {"short text untouched", QStringLiteral("照片.bmp"), QStringLiteral("照片.bmp")},
     };
     for (const auto& row : rows) {
-        const QString got = files::cutToStoredLength(row.text, files::kMaxPathBytes);
+        const QString got = card::cutToStoredLength(row.text, files::kMaxPathBytes);
         EXPECT_EQ(got, row.want) << row.why << ": have " << got.size() << " units, want " << row.want.size();
-        EXPECT_LE(files::storedLength(got), files::kMaxPathBytes) << row.why;
+        EXPECT_LE(card::storedLength(got), files::kMaxPathBytes) << row.why;
     }
-    EXPECT_EQ(files::cutToStoredLength(emoji, 258), emoji.left(257));
-    EXPECT_EQ(files::storedLength(QStringLiteral("a证")), 3);
+    EXPECT_EQ(card::cutToStoredLength(emoji, 258), emoji.left(257));
+    EXPECT_EQ(card::storedLength(QStringLiteral("a证")), 3);
 }
 
 TEST_F(CommonDlgTest, PassesTheCutNameAndRefusesTooLongChoices) {
     const QString longName = QStringLiteral("/tmp/") + QStringLiteral("名").repeated(127) + QStringLiteral(".bmp");
-    ASSERT_EQ(files::storedLength(longName), 5 + 254 + 4);
+    ASSERT_EQ(card::storedLength(longName), 5 + 254 + 4);
     ScriptedChooser chooser;
     chooser.answers = {longName, QStringLiteral("/tmp/") + QString(254, QLatin1Char('n'))};
     chooser.install();

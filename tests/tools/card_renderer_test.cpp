@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "card_renderer.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "pictures/bmp_encoder.h"
 #include "pictures/picture.h"
 #include "support/application.h"
@@ -58,7 +58,7 @@ TEST(CardRenderer, ReadsAPhotoOncePerCardAndReusesItsDecodeForTheNext) {
     EXPECT_EQ(second.decoded - first.decoded, 0u);
     EXPECT_EQ(second.reused - first.reused, 1u);
 
-    const std::vector<std::uint8_t> card = files::encodeImage(renderer.card(), files::ImageType::Bmp);
+    const std::vector<std::uint8_t> card = card::encodeImage(renderer.card(), card::ImageType::Bmp);
     EXPECT_EQ(readAll(dir.filePath("b.bmp")),
               QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
 }

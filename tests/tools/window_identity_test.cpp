@@ -15,7 +15,8 @@
 #include "app/handlers.h"
 #include "app/start.h"
 #include "app/window.h"
-#include "card/draw_panel.h"
+#include "app/window_card.h"
+#include "app/draw_panel.h"
 #include "support/application.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(RendererAndWindow, MakeTheSameCard) {
         window->control<app::ComboBox>(QStringLiteral("组合框2"))->setCurrentIndex(c.templateIndex);
         const QDate today = QDate::currentDate();
         app::drawCard();
-        const auto* twin = qobject_cast<card::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
+        app::waitForPhoto();
+        const auto* twin = qobject_cast<app::DrawPanel*>(window->unit(app::offscreenCanvas.control)->widget);
         ASSERT_NE(twin, nullptr);
         const std::vector<std::uint8_t> made = twin->surface().getPicture();
 

@@ -31,7 +31,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "card/bmp_export.h"
+#include "card/card_image.h"
 #include "card/card_layout.h"
 #include "files/write_file.h"
 #include "pictures/bmp_encoder.h"

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "card/card_image.h"
 #include "card/card_layout.h"
 #include "card/photo_path.h"
-#include "files/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"
@@ -59,7 +59,7 @@ QString CardRenderer::problem(const CardJob& job) const {
 QString CardRenderer::compose(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
-    if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp)
+    if (job.scale > 1 && card::imageTypeOf(job.outputPath) == card::ImageType::Bmp)
         return QStringLiteral("a card at scale %1 is written only as PNG or JPEG (a BMP card is always %2 x %3)")
             .arg(job.scale)
             .arg(card::kCardWidth)
@@ -74,7 +74,7 @@ QString CardRenderer::compose(const CardJob& job) {
 
 QString CardRenderer::write(const CardJob& job) {
     // The file's type follows its name's extension, as the window saves it.
-    const std::vector<std::uint8_t> bytes = files::encodeImage(card(), files::imageTypeOf(job.outputPath));
+    const std::vector<std::uint8_t> bytes = card::encodeImage(card(), card::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
 }

@@ -18,7 +18,7 @@
 #include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_renderer.h"
-#include "files/card_image.h"
+#include "card/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 
@@ -296,7 +296,7 @@ int renderOne(const Arguments& args) {
             printError(QStringLiteral("--scale \"%1\" is not 1 to %2").arg(scale).arg(card::kLargestCardScale));
             return kExitUsage;
         }
-        if (job.scale > 1 && files::imageTypeOf(job.outputPath) == files::ImageType::Bmp) {
+        if (job.scale > 1 && card::imageTypeOf(job.outputPath) == card::ImageType::Bmp) {
             printError(QStringLiteral("--scale %1 needs a .png or .jpg output: a BMP card is always %2 x %3")
                            .arg(job.scale)
                            .arg(card::kCardWidth)

@@ -6,16 +6,16 @@
 
 #include "card/surface.h"
 
-namespace card {
+namespace app {
 
 class DrawPanel : public QWidget {
     Q_OBJECT
 public:
-    DrawPanel(const DrawingState& state, int width, int height, QWidget* parent = nullptr);
+    DrawPanel(const card::DrawingState& state, int width, int height, QWidget* parent = nullptr);
 
-    Surface& surface();
-    const Surface& surface() const;
-    const DrawingState& storedState() const;  // what a copy of this control starts with
+    card::Surface& surface();
+    const card::Surface& surface() const;
+    const card::DrawingState& storedState() const;  // what a copy of this control starts with
 
     // A sharper picture of the same content, with its device pixel ratio
     // set (the card composed at the screen's scale): painted in place of the
@@ -27,9 +27,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    DrawingState storedState_;
-    Surface surface_;
+    card::DrawingState storedState_;
+    card::Surface surface_;
     QImage sharpPicture_;
 };
 
-}  // namespace card
+}  // namespace app

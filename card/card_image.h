@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace files {
+namespace card {
 
 enum class ImageType { Bmp, Png, Jpeg };
 
@@ -23,8 +23,13 @@ QString defaultExtension(ImageType type);
 // small grey text keeps its edges.
 inline constexpr int kJpegQuality = 95;
 
+// The picture as an uncompressed 24-bit BMP file image (pictures::encodeBmp24
+// for a QImage), with the resolution fields as given, 0 as the card is saved
+// (336054 bytes for the 400 × 280 card). Empty for a null picture.
+std::vector<std::uint8_t> encodeBmp24(const QImage& picture, std::uint32_t pixelsPerMetre = 0);
+
 // The whole file image of `picture` in that type; empty for a null picture
-// or when the encoder fails. The BMP is byte for byte card::encodeBmp24.
+// or when the encoder fails. The BMP is byte for byte encodeBmp24.
 std::vector<std::uint8_t> encodeImage(const QImage& picture, ImageType type);
 
-}  // namespace files
+}  // namespace card

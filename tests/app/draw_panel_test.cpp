@@ -6,13 +6,13 @@
 #include <QPaintEvent>
 #include <QPalette>
 
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 #include "support/application.h"
 
 namespace {
 
 using card::DrawingState;
-using card::DrawPanel;
+using app::DrawPanel;
 using card::Surface;
 
 class DrawPanelTest : public ::testing::Test {

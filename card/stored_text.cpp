@@ -1,6 +1,6 @@
-#include "files/stored_text.h"
+#include "card/stored_text.h"
 
-namespace files {
+namespace card {
 namespace {
 
 // The character starting at `at`: its length in UTF-16 units and in stored bytes.
@@ -39,4 +39,4 @@ QString cutToStoredLength(const QString& text, int maxBytes) {
     return text.left(end);
 }
 
-}  // namespace files
+}  // namespace card

@@ -1,11 +1,11 @@
-#include "card/draw_panel.h"
+#include "app/draw_panel.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace card {
+namespace app {
 
-DrawPanel::DrawPanel(const DrawingState& state, int width, int height, QWidget* parent)
+DrawPanel::DrawPanel(const card::DrawingState& state, int width, int height, QWidget* parent)
     : QWidget(parent), storedState_(state), surface_(width, height, state) {
     // The client area is the whole control: the tool's canvases have no border.
     setFixedSize(surface_.width(), surface_.height());
@@ -14,9 +14,9 @@ DrawPanel::DrawPanel(const DrawingState& state, int width, int height, QWidget* 
     surface_.setChangeListener([this](const QRect& area) { update(area); });
 }
 
-Surface& DrawPanel::surface() { return surface_; }
-const Surface& DrawPanel::surface() const { return surface_; }
-const DrawingState& DrawPanel::storedState() const { return storedState_; }
+card::Surface& DrawPanel::surface() { return surface_; }
+const card::Surface& DrawPanel::surface() const { return surface_; }
+const card::DrawingState& DrawPanel::storedState() const { return storedState_; }
 
 void DrawPanel::setSharpPicture(const QImage& picture) {
     sharpPicture_ = picture;
@@ -43,4 +43,4 @@ void DrawPanel::paintEvent(QPaintEvent* event) {
     for (const QRect& part : rest) painter.fillRect(part, surface_.resolvedBackgroundColour());
 }
 
-}  // namespace card
+}  // namespace app

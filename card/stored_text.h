@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace files {
+namespace card {
 
 // Bytes `text` takes as the tool stores it: 1 for ASCII, 2 for any other
 // character. A character outside the Basic Multilingual Plane (a surrogate
@@ -19,4 +19,4 @@ int storedLength(const QString& text);
 // ends inside a character, a surrogate pair included.
 QString cutToStoredLength(const QString& text, int maxBytes);
 
-}  // namespace files
+}  // namespace card

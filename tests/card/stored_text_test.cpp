@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "card/canvas_font.h"
-#include "files/stored_text.h"
+#include "card/stored_text.h"
 
 namespace {
 
@@ -24,20 +24,20 @@ TEST(StoredText, ACharacterOutsideTheBasicPlaneIsOneCharacterOfTwoBytes) {
         {"mixed", QStringLiteral("a") + kExtensionB + QStringLiteral("证"), 5},
         {"a lone surrogate is a character too", QString(QChar(0xD800)), 2},
     };
-    for (const auto& row : rows) EXPECT_EQ(files::storedLength(row.text), row.bytes) << row.why;
+    for (const auto& row : rows) EXPECT_EQ(card::storedLength(row.text), row.bytes) << row.why;
 
     // The cut keeps the pair whole and agrees with the count.
     const QString text = QStringLiteral("ab") + kExtensionB;
-    EXPECT_EQ(files::cutToStoredLength(text, 4), text);
-    EXPECT_EQ(files::cutToStoredLength(text, 3), QStringLiteral("ab"));
+    EXPECT_EQ(card::cutToStoredLength(text, 4), text);
+    EXPECT_EQ(card::cutToStoredLength(text, 3), QStringLiteral("ab"));
 }
 
 TEST(StoredText, FaceNameLimitCountsTheSameBytes) {
     // 14 hanzi, the pair and "a": 31 bytes, just within the face-name limit.
     const QString justWithin = QString(14, u'宋') + kExtensionB + QStringLiteral("a");
     const QString justOver = QString(15, u'宋') + kExtensionB;  // 32 bytes
-    ASSERT_EQ(files::storedLength(justWithin), 31);
-    ASSERT_EQ(files::storedLength(justOver), 32);
+    ASSERT_EQ(card::storedLength(justWithin), 31);
+    ASSERT_EQ(card::storedLength(justOver), 32);
 
     card::FontRecord record;
     card::applyFontField(record, card::FontField::FaceName, justWithin);

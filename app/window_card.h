@@ -1,0 +1,69 @@
+// The main window's card: the card document behind `画板1`, the photo's
+// decode on a worker thread, and how the card reaches the screen.
+//
+// A keystroke composes only the card the screen shows: the 1x card on an
+// ordinary screen, the card at the next whole scale on a dense one (reduced
+// by a proper filter to the screen's size when the scale is fractional).
+// The hidden twin `offscreenCanvas` is brought up to the 1x card once the
+// window is idle. A new photo is decoded off the GUI thread; meanwhile the
+// card keeps the photo it showed before, and the card shows a busy cursor.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "card/card_document.h"
+#include "app/draw_panel.h"
+
+namespace app {
+
+class WindowCard : public QObject {
+    Q_OBJECT
+public:
+    WindowCard(QWidget& window, app::DrawPanel& visible, app::DrawPanel& twin);
+    ~WindowCard() override;
+
+    card::CardDocument& document() { return document_; }
+
+    // Shows the document's card on `画板1`, starting the photo's decode when
+    // one is wanted. Returns the result of the card composed.
+    card::ComposeResult show();
+
+    // The card at `scale` with the photo the box names: a running decode is
+    // waited for, so a saved, copied or dragged card never lacks its photo.
+    QImage finishedCard(int scale);
+
+    bool decoding() const { return watcher_.isRunning(); }
+
+    // The scale the visible card is composed at on a screen of `ratio`
+    // device pixels per pixel: the next whole scale, at most the largest.
+    static int composeScale(qreal ratio);
+
+signals:
+    // A photo decode ended and the card shows its result.
+    void photoShown();
+
+private:
+    void startDecode();
+    void decodeEnded();
+    void syncTwin();
+
+    card::CardDocument document_;
+    QPointer<app::DrawPanel> visible_;
+    QPointer<app::DrawPanel> twin_;
+    QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
+    bool twinPending_ = false;
+};
+
+// The window's card, once onWindowCreated has made it; nullptr before.
+WindowCard* windowCard();
+
+// Waits until the card shows the photo the box names (a running decode has
+// ended and its card is on screen); at once when nothing is decoding.
+void waitForPhoto();
+
+}  // namespace app
