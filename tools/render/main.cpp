@@ -33,7 +33,9 @@ const char16_t kHelp[] =
     uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
                     [--photo PATH] [--date YYYY-MM-DD] [--scale S] -o FILE
-  tessivanev-render --csv FILE --out-dir DIR
+  tessivanev-render --template N ... -o FILE.pdf [--paper P] [--card-mm WxH]
+  tessivanev-render --csv FILE [--out-dir DIR] [--pdf FILE] [--paper P]
+                    [--card-mm WxH] [--jobs N]
   tessivanev-render --help
 
 Makes the same %1 x %2 card as the Tessivanev window, without a window.
@@ -54,7 +56,9 @@ One card:
                      every picture, text and frame at S times its place and
                      size (%10 x %11 at 3); above 1 only as PNG or JPEG
   -o, --output FILE  where to write the card: a PNG when FILE ends in .png,
-                     a JPEG for .jpg or .jpeg, else a 24-bit BMP (336054 bytes)
+                     a JPEG for .jpg or .jpeg, a PDF page for .pdf (the card
+                     at its true size, see Paper), else a 24-bit BMP
+                     (336054 bytes)
 
 A list of cards:
   --csv FILE         a UTF-8 CSV list, one card per row. Its first line names
@@ -70,12 +74,30 @@ A list of cards:
                                   card-NNNN.bmp, NNNN the data row's number)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)
+  --pdf FILE         also, or instead, lay every card out in one PDF, in
+                     the list's order, a full sheet to a page (8 to an A4
+                     or Letter page at the default size) with cut marks.
+                     At least one of --out-dir and --pdf is needed; without
+                     --out-dir no image file is made, and the file column
+                     is still checked as above. Written only when at least
+                     one card was made.
+  --jobs N           make N cards at once (default: one per available core)
   A bad row (a field beyond the named columns, a template other than 1 to %3,
   a sex or date not as above, a photo that does not load, an output name used
   before) is reported as FILE:LINE: reason and skipped; the other rows are
   still made. An unknown or repeated column name in the first line stops
   the list before any card is made. On a terminal a progress bar is shown;
   a summary line ends the run.
+
+Paper (a PDF page; the window prints the same way):
+  --paper P          a4 (the default) or letter
+  --card-mm WxH      the card's size in millimetres (default 90x63), in the
+                     card's %1 x %2 proportions (within 1 %). As many cards
+                     as fit with 5 mm margins make a sheet, centred; one card
+                     takes the sheet's first place. Thin cut marks are drawn
+                     in the margins only, never on a card. The texts stay
+                     text in the PDF (selectable, searchable, the font
+                     embedded); the pictures are drawn from the %10 x %11 card.
 
 Files are written atomically: each appears complete under its name or not
 at all, and an existing file is replaced only by a complete new one. The
