@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -67,21 +68,23 @@ void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf) {
 }
 
 // The smallest rectangle holding every pixel where the two images (of one
-// size, 32-bit) differ; empty when they are equal.
+// size and 32-bit format) differ; empty when they are equal.
 QRect differingBox(const QImage& a, const QImage& b) {
-    if (a.size() != b.size() || a.depth() != 32 || b.depth() != 32) return a.rect();
-    int left = a.width();
+    if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32) return a.rect();
+    const int width = a.width();
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    int left = width;
     int right = -1;
     int top = -1;
     int bottom = -1;
     for (int y = 0; y < a.height(); ++y) {
         const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        if (std::memcmp(rowA, rowB, rowBytes) == 0) continue;
         int first = 0;
-        while (first < a.width() && (rowA[first] & 0xFFFFFFu) == (rowB[first] & 0xFFFFFFu)) ++first;
-        if (first == a.width()) continue;
-        int last = a.width() - 1;
-        while ((rowA[last] & 0xFFFFFFu) == (rowB[last] & 0xFFFFFFu)) --last;
+        while (rowA[first] == rowB[first]) ++first;
+        int last = width - 1;
+        while (rowA[last] == rowB[last]) --last;
         left = std::min(left, first);
         right = std::max(right, last);
         if (top < 0) top = y;
