@@ -23,7 +23,9 @@
 
 #include "bench_jpegs.h"
 #include "bench_window.h"
+#include "card/card_composer.h"
 #include "card/card_image.h"
+#include "card/card_layout.h"
 #include "pictures/assets.h"
 #include "pictures/picture.h"
 
@@ -65,6 +67,32 @@ void keystrokeRedrawDefaultPhoto(benchmark::State& state) {
 }
 BENCHMARK(keystrokeRedrawDefaultPhoto)
     ->Name("keystroke redraw/default photo")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Typing a name the card has not fitted before, so every keystroke fits the
+// name and the name in the sentence afresh (the other texts were fitted at
+// the first redraw): a name that fits at full size, and a long one with
+// emoji that is written smaller in the panel and cut in the sentence.
+void keystrokeRedrawNewName(benchmark::State& state) {
+    const bool longName = state.range(0) != 0;
+    state.SetLabel(longName ? "long name with emoji, cut" : "short name, fits");
+    const QString stem =
+        longName ? QStringLiteral("灌水小能手👍🏽Forever🇨🇳论坛元老") : QStringLiteral("张三");
+    Window window;
+    window.document().setName(stem);
+    window.document().card(1);
+    std::int64_t keystroke = 0;
+    for (auto _ : state) {
+        // A different name each time: more keystrokes than the fitting keeps.
+        window.document().setName(stem + QString::number(++keystroke % 100000));
+        benchmark::DoNotOptimize(window.document().card(1).constBits());
+    }
+}
+BENCHMARK(keystrokeRedrawNewName)
+    ->Name("keystroke redraw/new name")
+    ->Arg(0)
+    ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

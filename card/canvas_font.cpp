@@ -104,6 +104,14 @@ QString resolveFaceName(const QString& face) {
     return resolved;
 }
 
+QStringList resolveFaceFamilies(const QString& face) {
+    QStringList families{resolveFaceName(face)};
+    if (!QGuiApplication::instance()) return families;
+    static const bool emojiInstalled = hasFamily(QFontDatabase::families(), kEmojiFace);
+    if (emojiInstalled && families.front().compare(kEmojiFace, Qt::CaseInsensitive) != 0) families << kEmojiFace;
+    return families;
+}
+
 int emHeightPixels(int points, double dpi) {
     // Kept within what a font engine takes; the record itself may hold any size.
     const double pixels = std::round(static_cast<double>(points) * dpi / 72.0);
@@ -118,7 +126,7 @@ double screenVerticalDpi() {
 
 QFont buildFont(const FontRecord& record, double dpi) {
     QFont font = QGuiApplication::instance() ? QGuiApplication::font() : QFont();
-    font.setFamilies({resolveFaceName(record.faceName)});
+    font.setFamilies(resolveFaceFamilies(record.faceName));
     // A size of 0 asks for the platform's ordinary size; Qt has no such request.
     const int em = emHeightPixels(record.size, dpi);
     if (em > 0) font.setPixelSize(em);

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <variant>
 
@@ -30,6 +31,16 @@ void applyFontField(FontRecord& record, FontField field, const std::variant<int,
 // so it is the same on every machine that ran the set-up; other names pass
 // through unchanged. Needs a QGuiApplication; without one, names pass through.
 QString resolveFaceName(const QString& face);
+
+// The colour emoji face written text falls back on (installed by the set-up).
+inline const QString kEmojiFace = QStringLiteral("Noto Color Emoji");
+
+// The families a font for `face` asks for, in order: the resolved face, then
+// the colour emoji face when it is installed. A character the face lacks is
+// looked for in the emoji face before the system's own fallback, so emoji
+// (👍🏽, 🇨🇳, family and flag sequences) come out in colour rather than as a
+// black-and-white outline from whatever other face happens to have them.
+QStringList resolveFaceFamilies(const QString& face);
 
 // Em height in pixels for a point size: round(size × dpi ÷ 72).
 int emHeightPixels(int points, double dpi);

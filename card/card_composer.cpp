@@ -8,6 +8,7 @@
 
 #include "card/card_layout.h"
 #include "card/card_templates.h"
+#include "card/text_fit.h"
 
 namespace card {
 
@@ -36,16 +37,16 @@ ComposeResult composeCardWithPhoto(Surface& surface, const CardInputs& inputs, c
 
     if (!inputs.drawTexts) return photo;
 
-    // One field at a time, each write keeping the others.
-    surface.setFontField(FontField::FaceName, QString::fromUtf16(design->face));
-    surface.setFontField(FontField::Size, design->points);
-    surface.setFontField(FontField::Bold, design->bold ? 1 : 0);
+    useCardFont(surface, *design);
     surface.setTextColour(design->colour);
     surface.setTextScale(s);
 
-    const auto write = [&](CardText which, TextValue value) {
-        const QPoint at = design->text(which).at;
-        surface.writeAt(at.x() * s, at.y() * s, {std::move(value)});
+    // Each text as the 1x card fits it into its blank (smaller, or cut, when
+    // it is too long), at s times its size and point.
+    const auto write = [&](CardText which, const QString& text) {
+        const FittedText fitted = fitCardText(*design, which, text);
+        surface.setTextPixelSize(fitted.pixelSize);
+        surface.writeAt(fitted.at.x() * s, fitted.at.y() * s, {fitted.text});
     };
     write(CardText::Name, inputs.name);
     write(CardText::NameInSentence, inputs.name);
@@ -54,9 +55,10 @@ ComposeResult composeCardWithPhoto(Surface& surface, const CardInputs& inputs, c
     write(CardText::Validity, QString::fromUtf16(kValidityYears));
     // One date for all three parts: three clock readings could straddle
     // midnight and print a day that never was.
-    write(CardText::Year, std::int64_t{date.year});
-    write(CardText::Month, std::int64_t{date.month});
-    write(CardText::Day, std::int64_t{date.day});
+    write(CardText::Year, QString::number(date.year));
+    write(CardText::Month, QString::number(date.month));
+    write(CardText::Day, QString::number(date.day));
+    surface.setTextPixelSize(0);
     return photo;
 }
 

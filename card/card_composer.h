@@ -45,8 +45,10 @@ enum class ComposeResult {
 // cardSize(scale). At scale s every place and size of the layout is s times
 // its 1x value: the carried pictures drawn at s, the photo area with an
 // s-pixel frame, each text at s times its point in a font of s times the 1x
-// em height. Scale 1 is the card as the window has always drawn it. With
-// `inputs.drawTexts` off everything but the texts is drawn.
+// em height. Scale 1 is the card as the window has always drawn it. Each
+// text is first fitted into its blank on the 1x card (text_fit.h): a text
+// too long for it is written smaller, or cut with "…", the same at every
+// scale. With `inputs.drawTexts` off everything but the texts is drawn.
 //
 // The photo is read through a card document of its own (card_document.h),
 // decoded on this thread; the window and the renderer keep a document.

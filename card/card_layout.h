@@ -46,21 +46,32 @@ inline constexpr QPoint kMonthAt(325, 240);
 inline constexpr QPoint kDayAt(355, 240);
 
 // Each text's blank: the rectangle the artwork leaves empty for it, from the
-// end of the printed label before it to the print (or the photo frame) after
-// it, one text row high. Measured on the artwork (tools/artwork): the name,
-// sex and age rows run from x 245 to the photo frame at x 324; the name in
-// the sentence from x 290 to just before "同志" at x 363; the validity from
-// x 355 to "年" at x 374; the year from x 278 to "年" at x 314, the month
-// from x 325 to "月" at x 345, the day from x 353 to "日" at x 376.
-inline constexpr int kTextRowHeight = 16;
-inline constexpr QRect kNameBlank(245, 17, 79, kTextRowHeight);
-inline constexpr QRect kNameInSentenceBlank(290, 107, 73, kTextRowHeight);
-inline constexpr QRect kSexBlank(245, 34, 79, kTextRowHeight);
-inline constexpr QRect kAgeBlank(245, 51, 79, kTextRowHeight);
-inline constexpr QRect kValidityBlank(355, 222, 19, kTextRowHeight);
-inline constexpr QRect kYearBlank(278, 240, 36, kTextRowHeight);
-inline constexpr QRect kMonthBlank(325, 240, 20, kTextRowHeight);
-inline constexpr QRect kDayBlank(353, 240, 23, kTextRowHeight);
+// print (or the photo frame) before it to the print after it. Measured on
+// the artwork (tools/artwork, every template alike): the name, sex and age
+// rows run from x 243, just after the printed "：" (its last ink at x 242),
+// to the photo frame at x 324; the name in the sentence from x 290 to just
+// before "同志" at x 363; the validity from x 355 to "年" at x 374; the year
+// from x 278 to "年" at x 314, the month from x 325 to "月" at x 345, the day
+// from x 353 to "日" at x 376. Each is one line high: the rows a full-size
+// line inks, from accents over capitals 3 pixels above the text's point to
+// descenders 14 below it (18 rows), all white on the artwork. The name, sex
+// and age rows are only 17 apart, so each shares its last row with the
+// first of the next, as their texts always have. A text whose ink would
+// leave its blank is written smaller or cut (text_fit.h).
+inline constexpr int kBlankAbovePoint = 3;
+inline constexpr int kTextRowHeight = 18;
+constexpr QRect blankRow(int left, int right, const QPoint& at) {
+    return QRect(QPoint(left, at.y() - kBlankAbovePoint),
+                 QPoint(right, at.y() - kBlankAbovePoint + kTextRowHeight - 1));
+}
+inline constexpr QRect kNameBlank = blankRow(243, 323, kNameAt);
+inline constexpr QRect kNameInSentenceBlank = blankRow(290, 362, kNameInSentenceAt);
+inline constexpr QRect kSexBlank = blankRow(243, 323, kSexAt);
+inline constexpr QRect kAgeBlank = blankRow(243, 323, kAgeAt);
+inline constexpr QRect kValidityBlank = blankRow(355, 373, kValidityAt);
+inline constexpr QRect kYearBlank = blankRow(278, 313, kYearAt);
+inline constexpr QRect kMonthBlank = blankRow(325, 344, kMonthAt);
+inline constexpr QRect kDayBlank = blankRow(353, 375, kDayAt);
 
 // Every text is written in one font and colour.
 inline constexpr char16_t kTextFace[] = u"宋体";

@@ -1,17 +1,22 @@
 #include "card/card_sheet.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string_view>
 
 #include "card/canvas_font.h"
 #include "card/card_templates.h"
+#include "card/text_fit.h"
 
 namespace card {
 
@@ -20,14 +25,56 @@ namespace {
 constexpr int kPrintScale = kLargestCardScale;  // the pictures are drawn from the 3x card
 constexpr double kMmPerInch = 25.4;
 
+// Radicals whose glyph in the card fonts is an ideograph's: radical →
+// ideograph. CJK fonts draw the Kangxi radicals (U+2F00 to U+2FD5) and most
+// of the supplement's (U+2E80 to U+2EF3) with the very glyph of the
+// ideograph they stand for, "⼥" (U+2F25) with that of "女", "⻢" (U+2EE2)
+// with that of "马".
+using RadicalMap = QHash<char16_t, char16_t>;
+
+// The face a font draws with, whatever its size: glyph numbers do not
+// change with the size.
+QString faceKey(const QFont& font) {
+    return QStringLiteral("%1/%2/%3").arg(font.family()).arg(font.weight()).arg(font.style());
+}
+
+RadicalMap radicalIdeographs(const QFont& font) {
+    static std::mutex mutex;
+    static QHash<QString, RadicalMap> kept;
+    const std::lock_guard lock(mutex);
+    const QString key = faceKey(font);
+    if (const auto found = kept.constFind(key); found != kept.constEnd()) return *found;
+    RadicalMap map;
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (raw.isValid()) {
+        QString radicals;
+        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c) radicals += QChar(c);
+        QHash<quint32, char16_t> radicalOfGlyph;
+        const QList<quint32> radicalGlyphs = raw.glyphIndexesForString(radicals);
+        for (qsizetype i = 0; i < radicalGlyphs.size() && i < radicals.size(); ++i)
+            if (radicalGlyphs[i] != 0) radicalOfGlyph.insert(radicalGlyphs[i], radicals.at(i).unicode());
+        QString ideographs;  // the unified ideographs of the Basic Multilingual Plane
+        for (char16_t c = 0x3400; c <= 0x4DBF; ++c) ideographs += QChar(c);
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c) ideographs += QChar(c);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(ideographs);
+        for (qsizetype i = 0; i < glyphs.size() && i < ideographs.size(); ++i) {
+            const auto radical = radicalOfGlyph.constFind(glyphs[i]);
+            if (radical != radicalOfGlyph.constEnd() && !map.contains(*radical))
+                map.insert(*radical, ideographs.at(i).unicode());
+        }
+    }
+    kept.insert(key, map);
+    return map;
+}
+
 // Qt's PDF writer maps each glyph back to the lowest code point the font
-// gives it, and CJK fonts give the Kangxi radicals (U+2F00 to U+2FD5) the
-// same glyphs as the ideographs they stand for: "女" would be extracted
-// and searched as "⼥" (U+2F25), "小" as "⼩". This puts the ideograph (the
-// radical's compatibility decomposition) in the ToUnicode maps instead.
-// Both are four hex digits, so the file's offsets and lengths stay as they
-// are. A range mapping several codes from a radical on is left alone.
-void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf) {
+// gives it, so an ideograph drawn with a radical's glyph would be extracted
+// and searched as the radical: "女" as "⼥", "小" as "⼩", "马" as "⻢". This
+// puts the ideograph in the ToUnicode maps instead: the one `radicals`
+// gives, else the radical's compatibility decomposition. Both are four hex
+// digits, so the file's offsets and lengths stay as they are. A range
+// mapping several codes from a radical on is left alone.
+void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf, const RadicalMap& radicals) {
     const auto text = [&](std::size_t at, std::size_t length) {
         return std::string_view(reinterpret_cast<const char*>(pdf.data()) + at, length);
     };
@@ -36,10 +83,14 @@ void mendRadicalsInToUnicode(std::vector<std::uint8_t>& pdf) {
         if (at + 6 > pdf.size() || pdf[at] != '<' || pdf[at + 5] != '>') return;
         bool ok = false;
         const uint code = QString::fromLatin1(text(at + 1, 4).data(), 4).toUInt(&ok, 16);
-        if (!ok || code < 0x2F00 || code > 0x2FD5) return;
-        const QString ideograph = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
-        if (ideograph.size() != 1 || ideograph.at(0).unicode() == code) return;
-        const QByteArray hex = QByteArray::number(ideograph.at(0).unicode(), 16).toUpper().rightJustified(4, '0');
+        if (!ok || code < 0x2E80 || code > 0x2FDF) return;
+        char16_t ideograph = radicals.value(char16_t(code), 0);
+        if (ideograph == 0) {
+            const QString decomposed = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
+            if (decomposed.size() != 1 || decomposed.at(0).unicode() == code) return;
+            ideograph = decomposed.at(0).unicode();
+        }
+        const QByteArray hex = QByteArray::number(ideograph, 16).toUpper().rightJustified(4, '0');
         std::copy(hex.begin(), hex.end(), pdf.begin() + std::ptrdiff_t(at + 1));
     };
     for (const bool ranges : {true, false}) {
@@ -189,22 +240,27 @@ PrintedCard printedCard(CardDocument& document) {
     }
     card.overlay = composed.copy(card.overlayAt);
 
-    // The font the canvas writes the card's texts in (see composeCard), its
-    // cell measured at 1x as the canvas measures it.
+    // The font the canvas writes the card's texts in (see composeCard), and
+    // each text as the 1x card fits it into its blank (text_fit.h): its
+    // words, its em height and its point, the cell measured at 1x as the
+    // canvas measures it, so the baseline is where the composed card has it.
     FontRecord record = defaultFontRecord();
     record.faceName = QString::fromUtf16(design->face);
     record.size = design->points;
     record.bold = design->bold;
-    const QFont oneX = buildFont(record, screenVerticalDpi());
-    const TextCell cell = textCell(record, oneX);
-    QFont font = oneX;
-    if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * kPrintScale);
-    // Outlines, not hinted pixels: the text is drawn at whatever size the
-    // paper asks, so the glyphs keep their design widths.
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont designFont = buildFont(record, screenVerticalDpi());
 
     const auto add = [&](CardText which, const QString& text) {
-        card.texts.push_back(PrintedText{text, QPointF(design->text(which).at), font, double(cell.ascent),
+        const FittedText fitted = fitCardText(*design, which, text);
+        QFont oneX = designFont;
+        if (fitted.pixelSize > 0) oneX.setPixelSize(fitted.pixelSize);
+        const TextCell cell = textCell(record, oneX);
+        QFont font = oneX;
+        if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * kPrintScale);
+        // Outlines, not hinted pixels: the text is drawn at whatever size the
+        // paper asks, so the glyphs keep their design widths.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        card.texts.push_back(PrintedText{fitted.text, QPointF(fitted.at), font, double(cell.ascent),
                                          double(cell.height + 2), toQColor(design->colour)});
     };
     add(CardText::Name, inputs.name);
@@ -310,6 +366,8 @@ void SheetPainter::finish() {
 
 struct PdfSheets::Impl {
     SheetGeometry geometry;
+    RadicalMap radicals;  // for the fonts of the cards added
+    QSet<QString> fonts;
     QBuffer buffer;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<SheetPainter> sheets;
@@ -328,6 +386,13 @@ PdfSheets::~PdfSheets() = default;
 
 void PdfSheets::add(const PrintedCard& card) {
     if (card.isNull()) return;
+    for (const PrintedText& text : card.texts) {
+        if (impl_->fonts.contains(faceKey(text.font))) continue;
+        impl_->fonts.insert(faceKey(text.font));
+        const RadicalMap more = radicalIdeographs(text.font);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            if (!impl_->radicals.contains(it.key())) impl_->radicals.insert(it.key(), it.value());
+    }
     // The painter begins the document, so it is made with the first card.
     if (!impl_->sheets) impl_->sheets = std::make_unique<SheetPainter>(*impl_->writer, impl_->geometry);
     impl_->sheets->add(card);
@@ -342,7 +407,7 @@ std::vector<std::uint8_t> PdfSheets::finish() {
     impl_->writer.reset();  // writes the document's end
     const QByteArray& bytes = impl_->buffer.data();
     std::vector<std::uint8_t> pdf(bytes.begin(), bytes.end());
-    mendRadicalsInToUnicode(pdf);
+    mendRadicalsInToUnicode(pdf, impl_->radicals);
     impl_->buffer.close();
     impl_->buffer.setData(QByteArray());
     return pdf;

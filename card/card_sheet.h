@@ -80,7 +80,8 @@ std::optional<SheetGeometry> sheetGeometry(Paper paper, const QSizeF& cardMm = k
 std::optional<SheetGeometry> sheetGeometry(const QPageSize& pageSize, const QSizeF& cardMm = kDefaultCardMm);
 
 // The card's parts for paper: its pictures composed at 3x without texts,
-// and the texts with their places, composed once (on any thread) and drawn
+// and the texts as the card writes them (fitted into their blanks: smaller,
+// or cut with "…", when too long; text_fit.h) with their places, composed once (on any thread) and drawn
 // as often as wanted.
 struct PrintedText {
     QString text;     // one line per '\n', as the canvas writes it

@@ -29,6 +29,7 @@ inline constexpr std::size_t kCardTextCount = 8;
 struct TextSlot {
     QPoint at;
     QRect blank;
+    friend bool operator==(const TextSlot&, const TextSlot&) = default;
 };
 
 struct CardTemplate {

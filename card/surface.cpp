@@ -152,15 +152,18 @@ struct Surface::Impl {
     std::function<void(const QRect&)> listener;
     std::vector<QRgb> pictureMemory;  // opaque pictures are converted into this (opaqueToImage)
     int textScale = 1;
+    int textPixelSize = 0;  // 0: the record's em height
 
     void changed(const Box& box) const {
         if (listener && !box.isEmpty()) listener(box.toRect());
     }
 
     // The text font: the one built from the record, else the platform's
-    // default user-interface font; its em height times the text scale.
+    // default user-interface font, at the text pixel size when one is set;
+    // its em height times the text scale.
     QFont textFont(int scale) const {
         QFont font = state.canvasFont ? buildFont(*state.canvasFont, screenVerticalDpi()) : QGuiApplication::font();
+        if (textPixelSize > 0) font.setPixelSize(textPixelSize);
         if (scale != 1 && font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * scale);
         return font;
     }
@@ -423,6 +426,8 @@ void Surface::setFontField(FontField field, const std::variant<int, QString>& va
 }
 
 void Surface::setTextScale(int scale) { impl_->textScale = std::max(scale, 1); }
+
+void Surface::setTextPixelSize(int pixels) { impl_->textPixelSize = std::max(pixels, 0); }
 
 void Surface::setChangeListener(std::function<void(const QRect&)> listener) { impl_->listener = std::move(listener); }
 

@@ -119,6 +119,12 @@ public:
     // their cells. 1 (the default) writes the record's size; the card
     // composed at a larger scale sets its scale here.
     void setTextScale(int scale);
+    // Text is written with an em height of `pixels` (times the text scale)
+    // in place of the one the font record's size gives, with the cell, and so
+    // the baseline, of a font that size. 0 (the default) writes at the
+    // record's size. Card texts too long for their blank are written smaller
+    // this way (text_fit.h); the record itself keeps its size.
+    void setTextPixelSize(int pixels);
 
     // Called with the changed area after every operation that changes pixels;
     // the owning control repaints that part of the screen.

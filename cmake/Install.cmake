@@ -131,7 +131,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESS_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TESSIVANEV_HOMEPAGE})
 # The libraries (Qt, libjpeg, the C++ run time) are found by dpkg-shlibdeps;
-# the card's text needs a CJK face, which no library names.
+# the card's text needs a CJK face and the colour emoji face it falls back
+# on, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-noto-color-emoji")
 include(CPack)

@@ -7,7 +7,7 @@ TESS_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fonts-noto-color-emoji fontconfig
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xclip qt6-translations-l10n
   clang libclang-rt-14-dev

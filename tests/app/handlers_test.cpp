@@ -16,6 +16,8 @@
 #include "app/window_description.h"
 #include "app_testing.h"
 #include "app/draw_panel.h"
+#include "card/card_composer.h"
+#include "card/card_layout.h"
 #include "files/common_dlg.h"
 #include "files/error_box.h"
 
@@ -187,6 +189,18 @@ TEST_F(HandlersTest, TheTemplateChoiceChangesTheCard) {
     choose(combo(u"组合框2"), 3);
     QCoreApplication::processEvents();
     EXPECT_NE(card(), before);
+}
+
+// The card fits a long name into its blanks; the box keeps every character.
+TEST_F(HandlersTest, TheNameBoxKeepsALongNameTheCardFits) {
+    const QString name = QStringLiteral(
+        "灌水小能手👍🏽Forever_Young_"
+        "灌水大王🇨🇳论坛元老灌水小能手灌水小能手灌水小能手");
+    edit(u"编辑框2")->writeText(name);
+    EXPECT_EQ(edit(u"编辑框2")->text(), name);
+    card::Surface expected(card::kCardWidth, card::kCardHeight, card::DrawingState::cardCanvas());
+    card::composeCard(expected, {0, QString(), name, QStringLiteral("男"), QString()}, card::CardDate::today());
+    EXPECT_EQ(card(), expected.memoryPicture());
 }
 
 TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {

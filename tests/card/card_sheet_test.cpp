@@ -14,6 +14,7 @@
 #include "card/card_layout.h"
 #include "card/card_sheet.h"
 #include "card/card_templates.h"
+#include "card/text_fit.h"
 #include "card/surface.h"
 #include "support/application.h"
 #include "support/pdf_tools.h"
@@ -147,6 +148,17 @@ TEST_F(CardPdf, TextIsSearchableInAnEmbeddedFont) {
         ASSERT_GE(fields.size(), 7);
         EXPECT_EQ(fields[fields.size() - 5], QStringLiteral("yes")) << fonts[i].toStdString();
     }
+}
+
+TEST_F(CardPdf, ALongNameIsPrintedAsTheCardFitsIt) {
+    card::CardInputs inputs = someInputs();
+    inputs.name = QStringLiteral("欧阳诸葛司马上官慕容长孙宇文轩辕");
+    const card::FittedText fitted = card::fitCardText(*card::cardTemplate(0), card::CardText::Name, inputs.name);
+    ASSERT_TRUE(fitted.cut);
+    const card::PrintedCard printed = card::printedCard(inputs, kDate);
+    const QString text = support::pdfText(pdfOf({&printed}));
+    EXPECT_TRUE(text.contains(fitted.text)) << text.toStdString();
+    EXPECT_FALSE(text.contains(inputs.name));
 }
 
 TEST_F(CardPdf, CutMarksAreInkedInTheMarginsAndTheMarginsHoldNothingElse) {

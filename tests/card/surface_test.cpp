@@ -608,7 +608,8 @@ TEST_F(SurfaceTest, FaceSizeAndBoldWrittenInTurnGiveBoldSongThirteenPixels) {
     const QFont font = card::buildFont(record, 96.0);
     EXPECT_EQ(font.pixelSize(), 13);
     EXPECT_EQ(font.weight(), QFont::Bold);
-    EXPECT_EQ(font.families(), QStringList{card::resolveFaceName("宋体")});
+    // The resolved face first; emoji it lacks come from the colour emoji face.
+    EXPECT_EQ(font.families(), (QStringList{card::resolveFaceName("宋体"), card::kEmojiFace}));
     EXPECT_EQ(card::emHeightPixels(10, 120.0), 17);  // 16.67 rounds up
     EXPECT_EQ(card::emHeightPixels(9, 96.0), 12);
 }

@@ -86,6 +86,9 @@ TEST(RenderOneCard, IsByteIdenticalToTheWindowsExport) {
         {"default photo", 1, QStringLiteral("张三"), QStringLiteral("男"), QStringLiteral("30"), QString()},
         {"photo file, template 4", 4, QStringLiteral("李四 Li"), QStringLiteral("保密"), QStringLiteral("99"), kPhoto},
         {"empty texts", 3, QString(), QStringLiteral("女"), QString(), QString()},
+        // Fitted as the window fits them: smaller, cut with "…", emoji in colour.
+        {"long texts", 2, QStringLiteral("灌水小能手👍🏽Forever_Young_灌水大王🇨🇳论坛元老"),
+         QStringLiteral("保密"), QStringLiteral("一百二十岁零三个月"), QString()},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
