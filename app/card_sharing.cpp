@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -15,24 +16,24 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QUrl>
 
 #include <span>
 
-#include "files/card_files.h"
+#include "app/drag_folder.h"
+#include "app/window_builder.h"
 #include "card/card_image.h"
+#include "files/card_files.h"
 #include "files/write_file.h"
 
 namespace app {
 namespace {
 
-// Dragged card files live here until the tool ends.
-QTemporaryDir& dragFolder() {
-    static QTemporaryDir folder;
-    return folder;
-}
+// The mark a card dragged from this process carries: its process id.
+constexpr char kDragSourceFormat[] = "application/x-tessivanev-drag-source";
+
+QByteArray thisProcess() { return QByteArray::number(QCoreApplication::applicationPid()); }
 
 // Watches the card for a right click and a drag, and every widget of the
 // window for a file dropped on it. Whatever else is dropped is refused: an
@@ -68,16 +69,22 @@ public:
         if (sharing_.printed) showPrintDialog(window_, sharing_.printed());
     }
 
+    // Each item shows the key that does the same anywhere in the window.
     void showMenu(const QPoint& at) {
         QMenu menu(canvas_);
-        menu.addAction(QStringLiteral("复制名片"), [this] { copy(); });
-        menu.addAction(QStringLiteral("保存名片…"), [this] {
+        QAction* copyItem = menu.addAction(QStringLiteral("复制名片"), [this] { copy(); });
+        copyItem->setShortcut(kCopyCardShortcut);
+        QAction* saveItem = menu.addAction(QStringLiteral("保存名片…"), [this] {
             if (sharing_.save) sharing_.save();
         });
-        menu.addAction(QStringLiteral("打印名片…"), [this] { print(); });
-        menu.addAction(QStringLiteral("导出 PDF…"), [this] {
+        QAction* printItem = menu.addAction(QStringLiteral("打印名片…"), [this] { print(); });
+        printItem->setShortcut(kPrintCardShortcut);
+        QAction* pdfItem = menu.addAction(QStringLiteral("导出 PDF…"), [this] {
             if (sharing_.exportPdf) sharing_.exportPdf();
         });
+        pdfItem->setShortcutVisibleInContextMenu(false);  // it has no key
+        saveItem->setShortcut(sharing_.saveShortcut);
+        for (QAction* item : {copyItem, saveItem, printItem}) item->setShortcutVisibleInContextMenu(true);
         menu.exec(at);
     }
 
@@ -131,9 +138,10 @@ std::unique_ptr<QMimeData> cardDragData(const QImage& picture, const QString& na
     if (picture.isNull()) return nullptr;
     auto data = std::make_unique<QMimeData>();
     data->setImageData(picture);
-    if (dragFolder().isValid()) {
+    data->setData(QString::fromLatin1(kDragSourceFormat), thisProcess());
+    if (const QString folder = dragFolder(); !folder.isEmpty()) {
         const QString path =
-            dragFolder().filePath(files::suggestedFileName(name, card::defaultExtension(card::ImageType::Png)));
+            QDir(folder).filePath(files::suggestedFileName(name, card::defaultExtension(card::ImageType::Png)));
         const std::vector<std::uint8_t> png = card::encodeImage(picture, card::ImageType::Png);
         if (files::writeFile(path, {std::span<const std::uint8_t>(png)}, files::WriteMode::Batch).ok)
             data->setUrls({QUrl::fromLocalFile(path)});
@@ -142,6 +150,7 @@ std::unique_ptr<QMimeData> cardDragData(const QImage& picture, const QString& na
 }
 
 QString droppedFile(const QMimeData& data) {
+    if (data.data(QString::fromLatin1(kDragSourceFormat)) == thisProcess()) return {};
     const QList<QUrl> urls = data.urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
     return QFileInfo(urls.first().toLocalFile()).absoluteFilePath();
@@ -151,11 +160,12 @@ void installCardSharing(QWidget& window, QWidget& canvas, CardSharing sharing) {
     auto* filter = new SharingFilter(window, canvas, std::move(sharing));
     window.setAcceptDrops(true);
     qApp->installEventFilter(filter);
-    // Ordinary Ctrl+C stays the edit boxes' own.
-    auto* copy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &window);
+    auto* copy = new QShortcut(kCopyCardShortcut, &window);
     copy->setContext(Qt::WindowShortcut);
     QObject::connect(copy, &QShortcut::activated, filter, [filter] { filter->copy(); });
-    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &window);
+    canvas.setToolTip(QStringLiteral("名片：可拖到别的程序里，右键可复制或保存。") +
+                      toolTipText(QStringLiteral("复制名片"), kCopyCardShortcut));
+    auto* print = new QShortcut(kPrintCardShortcut, &window);
     print->setContext(Qt::WindowShortcut);
     QObject::connect(print, &QShortcut::activated, filter, [filter] { filter->print(); });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QString>
 #include <QWidget>
@@ -26,9 +27,15 @@ struct CardSharing {
     std::function<QString()> name;                     // the name on the card, for the dragged file's name
     std::function<void()> save;                        // what "制作" does
     std::function<void(const QString&)> setPhotoPath;  // what browsing does with a chosen path
+    QKeySequence saveShortcut;                         // the key of "制作", shown beside "保存名片…"
     std::function<card::PrintedCard()> printed;        // the same card for paper (card_sheet.h)
     std::function<void()> exportPdf;                   // what "导出 PDF…" does
 };
+
+// Copies the card anywhere in the window; plain Ctrl+C stays the boxes'.
+inline const QKeySequence kCopyCardShortcut{Qt::CTRL | Qt::SHIFT | Qt::Key_C};
+// Prints the card ("打印名片…") anywhere in the window.
+inline const QKeySequence kPrintCardShortcut{Qt::CTRL | Qt::Key_P};
 
 // The page a printed or exported card makes on `pageSize` paper: the card at
 // its true size (card_sheet.h), once or as a full sheet of copies. Empty
@@ -49,20 +56,22 @@ bool printCard(QPrinter& printer, const card::PrintedCard& printed, card::PrintC
 // choice in its tool bar of one card or a full sheet.
 void showPrintDialog(QWidget* parent, const card::PrintedCard& printed);
 
-// Sets the sharing up on `window`, whose card is shown by `canvas`. It lasts
-// as long as the window.
+// Sets the sharing up on `window`, whose card is shown by `canvas`, and gives
+// the canvas a tooltip that tells of it. It lasts as long as the window.
 void installCardSharing(QWidget& window, QWidget& canvas, CardSharing sharing);
 
 // Puts the card on the clipboard as an image.
 void copyCardToClipboard(const QImage& picture);
 
-// What a drag of the card carries: the image, and a PNG file of it named
-// after the card's name in a folder of the tool's own that goes when the
-// tool ends. Nothing for a null picture.
+// What a drag of the card carries: the image, a PNG file of it named after
+// the card's name in a folder of the tool's own that goes when the tool ends
+// (drag_folder.h), and a mark of this process. Nothing for a null picture.
 std::unique_ptr<QMimeData> cardDragData(const QImage& picture, const QString& name);
 
 // The local file a drop brings: the first of its addresses when that is a
-// local file, else nothing.
+// local file, else nothing. A drag that started in this process (the card
+// dragged onto its own window) brings nothing, so a short drag can never make
+// the card's temporary file the photo.
 QString droppedFile(const QMimeData& data);
 
 }  // namespace app

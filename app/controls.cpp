@@ -83,6 +83,23 @@ void EditBox::writeText(const QString& text) {
     emit changed();
 }
 
+void EditBox::replaceText(const QString& text) {
+    if (text == this->text()) {
+        // Nothing to undo; the write still counts.
+        emit changed();
+        return;
+    }
+    writing_ = true;
+    // Moving the caret closes the step being typed, so the replacement
+    // (removing the old text, inserting the new) is undone on its own.
+    end(false);
+    home(false);
+    selectAll();
+    insert(text);
+    writing_ = false;
+    emit changed();
+}
+
 void EditBox::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {

@@ -57,8 +57,8 @@ private:
 
 // A one-line text box. `changed` is emitted once for every change of the
 // text: typing, deleting, pasting and undoing each emit it once, and a
-// program write through `writeText` emits it exactly once after the new text
-// is in place, even when the text does not change.
+// program write through `writeText` or `replaceText` emits it exactly once
+// after the new text is in place, even when the text does not change.
 class EditBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -67,6 +67,13 @@ public:
     // A program write. The toolkit's own notifications during the write are
     // not passed on; one `changed` follows it.
     void writeText(const QString& text);
+
+    // A program write made on the user's behalf (a chosen or dropped file):
+    // the whole text replaced as one step of the box's undo history, so
+    // Ctrl+Z brings back the text it replaced. What was typed before stays
+    // undoable behind it; writing the text the box already holds adds no
+    // step. One `changed` follows, as for writeText.
+    void replaceText(const QString& text);
 
 signals:
     void changed();

@@ -14,27 +14,22 @@ bool EscapeCloser::eventFilter(QObject* watched, QEvent* event) {
         (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
         return false;
     }
+    // An open popup takes the keyboard while it is open; Esc is its own.
+    if (QApplication::activePopupWidget() != nullptr) {
+        return false;
+    }
+    // So is a modal box or chooser over the window, whoever gets the key.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window_) {
+        return false;
+    }
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || !belongsToWindow(widget)) {
         return false;
-    }
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
     }
     window_->close();
     return true;
 }
 
-bool EscapeCloser::belongsToWindow(const QWidget* widget) const {
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (w == window_) {
-            return true;
-        }
-        if (w->isWindow() && w->windowType() != Qt::Popup) {
-            return false;
-        }
-    }
-    return false;
-}
+bool EscapeCloser::belongsToWindow(const QWidget* widget) const { return widget->window() == window_; }
 
 }  // namespace app

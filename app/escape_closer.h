@@ -1,5 +1,7 @@
-// Esc closes the main window whichever of its controls has the focus, an open
-// drop-down list included.
+// Esc closes the main window whichever of its controls has the focus. Esc
+// with a popup open (a drop-down list, the card's menu) closes only that
+// popup, and Esc in a chooser, a question or an error box only that box, so
+// nothing typed is lost by dismissing one of them.
 #pragma once
 
 #include <QObject>
@@ -8,10 +10,11 @@
 
 namespace app {
 
-// Installed on the whole application, because the lists' popups are windows
-// of their own: a key pressed in a popup whose owner chain leads to the
-// window counts, one pressed in any other window (a file chooser or message
-// box opened over it) does not. Esc with Shift, Ctrl or Alt does nothing.
+// Installed on the whole application, so that it sees the key before any
+// control does. A key pressed in another window (a chooser or message box
+// opened over this one) does not count, and neither does one pressed while a
+// popup is open: the popup's own Esc handling closes it. Esc with Shift, Ctrl
+// or Alt does nothing.
 class EscapeCloser : public QObject {
 public:
     explicit EscapeCloser(QWidget* window) : window_(window) {}

@@ -125,6 +125,12 @@ void fitWindow(Window& window, const QWidget& lowerFrame) {
     window.setOuterHeight(static_cast<int>(newHeight));
 }
 
+// The key that clicks "制作", as the window description gives it.
+QKeySequence makeButtonShortcut(const Window& window) {
+    const Unit* make = window.unit(names::kMakeButton);
+    return make != nullptr ? make->desc.shortcut : QKeySequence();
+}
+
 }  // namespace
 
 void onWindowCreated() {
@@ -144,7 +150,7 @@ void onWindowCreated() {
         return;
     }
     twin->setVisible(false);
-    auto* windowCard = new WindowCard(window, *c->canvas, *twin);
+    auto* windowCard = new WindowCard(window, *c->canvas, *twin, *c->photoPath);
     // A relative photo path is read from the program's own folder until a
     // chooser has been used (see onBrowseClicked).
     windowCard->document().setBaseFolder(QCoreApplication::applicationDirPath());
@@ -156,12 +162,13 @@ void onWindowCreated() {
                         },
                         &onMakeClicked,
                         [](const QString& path) {
-                            // As browsing: the write raises TextChanged and redraws once.
+                            // As browsing: one undo step of the box; the write raises
+                            // TextChanged and redraws once.
                             if (const std::optional<MainControls> now = mainControls()) {
-                                now->photoPath->writeText(path);
+                                now->photoPath->replaceText(path);
                             }
                         },
-                        &printedCardNow, &exportCardPdf});
+                        makeButtonShortcut(window), &printedCardNow, &exportCardPdf});
     drawCard();
 }
 
@@ -185,7 +192,7 @@ void drawCard() {
     const int sex = c->sex->currentIndex();
     document.setSex(sex >= 0 && sex < c->sex->count() ? c->sex->itemText(sex) : QString());
     document.setAge(c->age->text());
-    if (windowCard->show() == card::ComposeResult::TemplateOutOfRange) {
+    if (windowCard->redraw() == card::ComposeResult::TemplateOutOfRange) {
         reportRuntimeError(9, QString::fromUtf16(kError9Text));
     }
 }
@@ -195,12 +202,13 @@ void onBrowseClicked() {
     if (!c) {
         return;
     }
-    // The write raises TextChanged, which redraws the card before it returns.
+    // The write raises TextChanged, which redraws the card before it returns;
+    // it is one step of the box's undo history, so Ctrl+Z brings the old path back.
     EditBox* photoPath = c->photoPath;
     files::browseForPhoto(*c->chooser, [photoPath](const QString& path) {
         // A relative path typed later is read from the chosen photo's folder.
         if (WindowCard* card = windowCard()) card->document().setBaseFolder(QFileInfo(path).absolutePath());
-        photoPath->writeText(path);
+        photoPath->replaceText(path);
     });
 }
 

@@ -10,8 +10,11 @@
 #include <cstdlib>
 
 #include "app/controls.h"
+#include "app/drag_folder.h"
 #include "app/handlers.h"
+#include "app/instance_slot.h"
 #include "app/runtime.h"
+#include "app/stop_signals.h"
 #include "app/window.h"
 #include "app/window_builder.h"
 
@@ -56,6 +59,7 @@ Window* launchMainWindow(const StartOptions& options) {
         SuppressEvents quiet;
         built->control<EditBox>(QString::fromUtf16(names::kPhotoPathBox))->writeText(options.photoPath);
     }
+    built->offsetForInstance(options.instance);
     QPointer<Window> window = built.release();
 
     // A handler may close the window; each later step checks it is still there.
@@ -79,7 +83,7 @@ int start(QApplication& application) {
     // A photo named on the command line is relative to where the tool was
     // started; relative photo paths typed later resolve against the
     // program's own folder.
-    const StartOptions options = readCommandLine(QCoreApplication::arguments(), QDir::currentPath());
+    StartOptions options = readCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const WindowDesc& description = mainWindowDescription();
     if (!descriptionIsValid(description)) {
@@ -87,18 +91,31 @@ int start(QApplication& application) {
     }
     offscreenCanvas = {};        // made again by onWindowCreated
     std::atexit(runEndRoutine);  // the run-time error report leaves by _Exit and skips it
+    sweepLeftoverDragFolders(QDir::tempPath());
 
-    QPointer<Window> window = launchMainWindow(options);
-    if (window) {
-        // Closing destroys the window; the last window closed ends the loop.
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        QApplication::setQuitOnLastWindowClosed(true);
+    int endedBy = 0;
+    {
+        const InstanceSlot slot(instanceSlotFolder());
+        options.instance = slot.number();
+        StopSignals stopSignals;
+        QPointer<Window> window = launchMainWindow(options);
+        if (window) {
+            // Closing destroys the window; the last window closed ends the loop.
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            QApplication::setQuitOnLastWindowClosed(true);
+        }
+        // The message loop runs until no window of the program is left, or
+        // a stop signal ends it.
+        if (window) {
+            application.exec();
+        }
+        delete window.data();  // already gone unless the loop ended some other way
+        endedBy = stopSignals.received();
     }
-    // The message loop runs until no window of the program is left.
-    if (window) {
-        application.exec();
+    removeDragFolder();
+    if (endedBy != 0) {
+        StopSignals::endBy(endedBy);
     }
-    delete window.data();  // already gone unless the loop ended some other way
     return 0;
 }
 

@@ -8,11 +8,15 @@ class QApplication;
 
 namespace app {
 
-// What the command line asks of start-up.
+// What start-up is asked: by the command line, and by the instances of the
+// tool already running.
 struct StartOptions {
     // The photo the first card shows (what "Open With" in a file manager
     // passes), absolute; empty leaves the photo box as its description has it.
     QString photoPath;
+    // This instance's slot number (instance_slot.h): 0 for the first, whose
+    // window opens centred; each further one opens a step right and down.
+    int instance = 0;
 };
 
 // Reads the command line as QCoreApplication::arguments() gives it, program
@@ -23,18 +27,22 @@ StartOptions readCommandLine(const QStringList& arguments, const QString& startF
 
 // Runs the tool. The command line is read against the folder the tool was
 // started from; then, since relative photo paths typed later resolve against
-// the program's own folder, that is made the working folder. Then the main
-// window is launched (see launchMainWindow) and the message loop runs until
-// the window is closed; closing it destroys it. Returns 0, and the end
-// routine runs at exit. A window description that cannot be read or built
-// ends the process through the run-time error report instead.
+// the program's own folder, that is made the working folder. Drag folders
+// that crashed runs left behind are swept, this instance takes its slot, and
+// SIGTERM and SIGINT are taken over (stop_signals.h). Then the main window is
+// launched (see launchMainWindow) and the message loop runs until the window
+// is closed; closing it destroys it. The drag folder is removed and the slot
+// given back; then it returns 0, and the end routine runs at exit; after
+// SIGTERM or SIGINT the process ends by that signal instead. A window
+// description that cannot be read or built ends the process through the
+// run-time error report.
 int start(QApplication& application);
 
 class Window;
 
 // Builds the main window from its description, hidden and with events
 // suppressed, with the photo box starting at `options.photoPath` when one is
-// given; then raises its Created event: onWindowCreated fits the window and
+// given and moved for `options.instance`; then raises its Created event: onWindowCreated fits the window and
 // draws the first card (with that photo) while nobody can see it yet. The
 // position- and size-changed events follow (nothing binds them), and only
 // then is the window shown and activated, with the card already on its

@@ -81,6 +81,13 @@ public:
 
     static constexpr int kLargestOuterSize = 32627;
 
+    // Moves the window `number` steps of kInstanceStep pixels right and down
+    // from where it is, for the instance with that slot number
+    // (instance_slot.h); the steps start again from none where the window
+    // would reach past the primary screen's right or bottom edge.
+    void offsetForInstance(int number);
+    static constexpr int kInstanceStep = 30;
+
 private:
     QSize frameExtra() const;
     // Centres the window on the primary screen for that outer size and takes it.

@@ -1,15 +1,22 @@
 #include "app/window_builder.h"
 
+#include <QShortcut>
+
 #include <algorithm>
 #include <optional>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
-#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 
 namespace app {
+
+QString toolTipText(const QString& what, const QKeySequence& shortcut) {
+    if (shortcut.isEmpty()) return what;
+    return what + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
+}
 
 QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
     QWidget* widget = nullptr;
@@ -40,7 +47,18 @@ QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
         widget = combo;
         break;
     }
-    case UnitKind::Button: widget = new Button(desc.text, parent); break;
+    case UnitKind::Button: {
+        auto* button = new Button(desc.text, parent);
+        if (!desc.shortcut.isEmpty()) {
+            // As a click: the focus stays where it was (the button's own
+            // shortcut would move it onto the button).
+            auto* key = new QShortcut(desc.shortcut, button);
+            key->setContext(Qt::WindowShortcut);
+            QObject::connect(key, &QShortcut::activated, button, &Button::click);
+        }
+        widget = button;
+        break;
+    }
     case UnitKind::DrawPanel: {
         const card::DrawingState state = desc.canvasState ? *desc.canvasState : card::DrawingState::cardCanvas();
         widget = new app::DrawPanel(state, desc.place.width(), desc.place.height(), parent);
@@ -53,6 +71,7 @@ QWidget* createControl(const UnitDesc& desc, QWidget* parent) {
         break;
     }
     widget->setGeometry(desc.place);
+    if (!desc.toolTip.isEmpty()) widget->setToolTip(toolTipText(desc.toolTip, desc.shortcut));
     return widget;
 }
 

@@ -1,10 +1,13 @@
 #include "app/window_card.h"
 
 #include <QTimer>
+
 #include <QtConcurrent/QtConcurrentRun>
+#include "card/photo_path.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace app {
 
@@ -23,8 +26,8 @@ void waitForPhoto() {
     if (WindowCard* card = windowCard()) card->finishedCard(1);
 }
 
-WindowCard::WindowCard(QWidget& window, app::DrawPanel& visible, app::DrawPanel& twin)
-    : QObject(&window), visible_(&visible), twin_(&twin) {
+WindowCard::WindowCard(QWidget& window, DrawPanel& visible, DrawPanel& twin, QLineEdit& photoBox)
+    : QObject(&window), visible_(&visible), twin_(&twin), photoBox_(&photoBox) {
     current() = this;
     connect(&watcher_, &QFutureWatcherBase::finished, this, &WindowCard::decodeEnded);
 }
@@ -38,9 +41,13 @@ int WindowCard::composeScale(qreal ratio) {
     return std::min(static_cast<int>(std::ceil(ratio - 1e-9)), card::kLargestCardScale);
 }
 
-card::ComposeResult WindowCard::show() {
+card::ComposeResult WindowCard::redraw() {
     document_.refreshDate();
     document_.checkPhoto();
+    return show();
+}
+
+card::ComposeResult WindowCard::show() {
     startDecode();
     if (visible_ == nullptr) return document_.result();
 
@@ -66,7 +73,53 @@ card::ComposeResult WindowCard::show() {
         }
     }
     visible_->setCursor(decoding() ? Qt::BusyCursor : Qt::ArrowCursor);
+    markPhotoBox();
     return document_.result();
+}
+
+QString WindowCard::photoProblem(const card::CardDocument& document) {
+    switch (document.photoState()) {
+    case card::PhotoState::Pending:
+    case card::PhotoState::Loaded: return {};
+    case card::PhotoState::Default:
+        return card::trimPhotoPath(document.inputs().photoPath).isEmpty() ? QString() : QStringLiteral("找不到文件");
+    case card::PhotoState::Failed: break;
+    }
+    const std::optional<pictures::Failure>& failure = document.photoFailure();
+    if (!failure) return QStringLiteral("无法读取");
+    const QString reason = QString::fromStdString(failure->reason);
+    switch (failure->kind) {
+    case pictures::FailureKind::Unreadable:
+        if (failure->systemError != 0)
+            return QStringLiteral("无法读取：%1").arg(QString::fromLocal8Bit(std::strerror(failure->systemError)));
+        return reason == QLatin1String("not a regular file") ? QStringLiteral("不是图片文件（不是普通文件）")
+                                                             : QStringLiteral("无法读取");
+    case pictures::FailureKind::Unsupported:
+        return reason == QLatin1String("first bytes match no picture format") ? QStringLiteral("不是图片文件")
+                                                                              : QStringLiteral("不支持的格式");
+    case pictures::FailureKind::TooLarge: return QStringLiteral("图片太大");
+    case pictures::FailureKind::Malformed:
+    case pictures::FailureKind::Truncated: return QStringLiteral("文件已损坏");
+    case pictures::FailureKind::OutOfMemory: return QStringLiteral("内存不足，无法读取图片");
+    }
+    return QStringLiteral("无法读取");
+}
+
+void WindowCard::markPhotoBox() {
+    if (photoBox_ == nullptr) return;
+    const QString problem = photoProblem(document_);
+    const bool marked = photoBox_->property("photoProblem").toBool();
+    if (!marked) photoBoxTip_ = photoBox_->toolTip();
+    if (problem.isEmpty()) {
+        if (!marked) return;
+        photoBox_->setStyleSheet(QString());
+        photoBox_->setToolTip(photoBoxTip_);
+        photoBox_->setProperty("photoProblem", false);
+        return;
+    }
+    photoBox_->setStyleSheet(QStringLiteral("QLineEdit { color: #c00000; }"));
+    photoBox_->setToolTip(QStringLiteral("照片无法显示：%1").arg(problem));
+    photoBox_->setProperty("photoProblem", true);
 }
 
 void WindowCard::syncTwin() {
@@ -95,15 +148,16 @@ void WindowCard::decodeEnded() {
 }
 
 QImage WindowCard::finishedCard(int scale) {
-    while (watcher_.isRunning() || document_.photoRequest().valid()) {
-        if (watcher_.isRunning()) {
-            watcher_.waitForFinished();
-            document_.acceptPhoto(watcher_.result());
-        } else {
-            document_.loadPhotoNow();
-        }
-        show();
+    document_.checkPhoto();
+    for (;;) {
+        if (watcher_.isRunning()) watcher_.waitForFinished();
+        // A decode that ended before its news arrived is taken here (a
+        // superseded one is refused), so nothing is decoded twice.
+        if (watcher_.future().resultCount() > 0) document_.acceptPhoto(watcher_.result());
+        if (!document_.photoRequest().valid()) break;
+        startDecode();
     }
+    show();
     return document_.card(scale);
 }
 

@@ -11,24 +11,30 @@
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-#include "card/card_document.h"
 #include "app/draw_panel.h"
+#include "card/card_document.h"
 
 namespace app {
 
 class WindowCard : public QObject {
     Q_OBJECT
 public:
-    WindowCard(QWidget& window, app::DrawPanel& visible, app::DrawPanel& twin);
+    // `photoBox` is marked when the file it names cannot be shown: red
+    // text, and the reason in its tooltip.
+    WindowCard(QWidget& window, DrawPanel& visible, DrawPanel& twin, QLineEdit& photoBox);
     ~WindowCard() override;
 
     card::CardDocument& document() { return document_; }
 
+    // A redraw for a changed input: the date and the photo path tested
+    // again, then show().
+    card::ComposeResult redraw();
     // Shows the document's card on `画板1`, starting the photo's decode when
     // one is wanted. Returns the result of the card composed.
     card::ComposeResult show();
@@ -43,6 +49,11 @@ public:
     // device pixels per pixel: the next whole scale, at most the largest.
     static int composeScale(qreal ratio);
 
+    // What the photo box says of its photo: empty when the card shows what
+    // it names (or it names nothing and is empty), else the reason, in the
+    // user's words.
+    static QString photoProblem(const card::CardDocument& document);
+
 signals:
     // A photo decode ended and the card shows its result.
     void photoShown();
@@ -51,10 +62,13 @@ private:
     void startDecode();
     void decodeEnded();
     void syncTwin();
+    void markPhotoBox();
 
     card::CardDocument document_;
-    QPointer<app::DrawPanel> visible_;
-    QPointer<app::DrawPanel> twin_;
+    QPointer<DrawPanel> visible_;
+    QPointer<DrawPanel> twin_;
+    QPointer<QLineEdit> photoBox_;
+    QString photoBoxTip_;  // the box's own tooltip, shown while nothing is wrong
     QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
     bool twinPending_ = false;
 };

@@ -43,6 +43,12 @@ UnitDesc caption(const char16_t* name, QRect place, const char16_t* text, bool m
     return unit;
 }
 
+UnitDesc withTip(UnitDesc unit, const char16_t* toolTip, QKeySequence shortcut = {}) {
+    unit.toolTip = QString::fromUtf16(toolTip);
+    unit.shortcut = std::move(shortcut);
+    return unit;
+}
+
 UnitDesc list(const char16_t* name, QRect place, QStringList items) {
     UnitDesc unit = control(UnitKind::ComboBox, name, names::kUpperFrame, place);
     unit.items = std::move(items);
@@ -60,24 +66,31 @@ WindowDesc makeMainWindow() {
     // Creation order; among siblings a later unit lies above an earlier one.
     d.units.push_back(frame(names::kUpperFrame, QRect(8, 8, 410, 88), kWhite, std::nullopt));
     d.units.push_back(caption(u"标签1", QRect(8, 12, 40, 60), u"照片：\r\n\r\n姓名：\r\n\r\n模板：", true));
-    d.units.push_back(control(UnitKind::EditBox, names::kPhotoPathBox, names::kUpperFrame, QRect(44, 8, 284, 20)));
     d.units.push_back(
-        withText(control(UnitKind::Button, names::kBrowseButton, names::kUpperFrame, QRect(336, 6, 64, 22)), u"浏览…"));
+        withTip(control(UnitKind::EditBox, names::kPhotoPathBox, names::kUpperFrame, QRect(44, 8, 284, 20)),
+                u"照片文件的路径：输入路径、浏览，或把文件拖到窗口上"));
+    d.units.push_back(withTip(
+        withText(control(UnitKind::Button, names::kBrowseButton, names::kUpperFrame, QRect(336, 6, 64, 22)), u"浏览…"),
+        u"选择照片文件", QKeySequence(Qt::CTRL | Qt::Key_O)));
     d.units.push_back(frame(names::kLowerFrame, QRect(8, 102, 410, 291), card::kSystemColourMarker, kWhite));
     UnitDesc canvas =
         control(UnitKind::DrawPanel, names::kCardCanvas, names::kLowerFrame, QRect(QPoint(5, 5), card::kCardSize));
     canvas.canvasState = card::DrawingState::cardCanvas();
-    d.units.push_back(canvas);
-    d.units.push_back(
-        withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)), u"tessi.cn"));
+    d.units.push_back(canvas);  // its tip tells of the sharing, which card_sharing.h sets up
+    d.units.push_back(withTip(
+        withText(control(UnitKind::EditBox, names::kNameBox, names::kUpperFrame, QRect(44, 31, 92, 20)), u"tessi.cn"),
+        u"名片上的姓名"));
     d.units.push_back(caption(u"标签2", QRect(139, 31, 40, 20), u"性别：", false));
-    d.units.push_back(list(names::kSexList, QRect(174, 31, 56, 20), card::sexItems()));
+    d.units.push_back(withTip(list(names::kSexList, QRect(174, 31, 56, 20), card::sexItems()), u"名片上的性别"));
     d.units.push_back(caption(u"标签3", QRect(237, 31, 48, 20), u"年龄：", false));
-    d.units.push_back(control(UnitKind::EditBox, names::kAgeBox, names::kUpperFrame, QRect(272, 31, 56, 20)));
-    d.units.push_back(
-        withText(control(UnitKind::Button, names::kMakeButton, names::kUpperFrame, QRect(336, 31, 64, 22)), u"制作"));
+    d.units.push_back(withTip(control(UnitKind::EditBox, names::kAgeBox, names::kUpperFrame, QRect(272, 31, 56, 20)),
+                              u"名片上的年龄"));
+    d.units.push_back(withTip(
+        withText(control(UnitKind::Button, names::kMakeButton, names::kUpperFrame, QRect(336, 31, 64, 22)), u"制作"),
+        u"把名片保存为图片文件", QKeySequence(Qt::CTRL | Qt::Key_S)));
     d.units.push_back(control(UnitKind::CommonDlg, names::kFileChooser, names::kUpperFrame, QRect(240, 8, 24, 24)));
-    d.units.push_back(list(names::kTemplateList, QRect(44, 56, 186, 20), card::templateListItems()));
+    d.units.push_back(
+        withTip(list(names::kTemplateList, QRect(44, 56, 186, 20), card::templateListItems()), u"名片的样式"));
 
     d.bindings = {
         {QString(), Event::Created, QStringLiteral("onWindowCreated")},

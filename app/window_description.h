@@ -4,6 +4,7 @@
 // nothing about the layout is coded per control.
 #pragma once
 
+#include <QKeySequence>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -34,6 +35,8 @@ struct UnitDesc {
     card::Colour background = card::kSystemColourMarker;  // frames and captions
     std::optional<card::Colour> fill;                     // frames: none = hollow
     std::optional<card::DrawingState> canvasState;        // canvases
+    QString toolTip;                                      // what the control does, in a few words
+    QKeySequence shortcut;                                // buttons: clicks it anywhere in the window
 };
 
 // The names of the main window's controls that the program refers to.

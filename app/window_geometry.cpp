@@ -19,6 +19,16 @@ void Window::placeCentred(QSize outer) {
     setOuterHeight(outer.height());
 }
 
+void Window::offsetForInstance(int number) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (number <= 0 || screen == nullptr) return;
+    const QRect whole = screen->geometry();
+    const QRect outer = frameGeometry();
+    const int room = std::min(whole.right() - outer.right(), whole.bottom() - outer.bottom());
+    const int steps = number % (std::max(0, room) / kInstanceStep + 1);
+    move(pos() + QPoint(steps, steps) * kInstanceStep);
+}
+
 QSize Window::frameExtra() const { return frameGeometry().size() - geometry().size(); }
 
 int Window::outerWidth() const { return frameGeometry().width(); }

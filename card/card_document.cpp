@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <mutex>
+
+#include <sys/stat.h>
 #include <utility>
 
 #include "card/card_templates.h"
@@ -38,6 +40,20 @@ QImage defaultPhoto(int scale) {
         return picture != nullptr ? pictureImage(*picture, DrawingState::cardCanvas()) : QImage();
     }();
     return oneX;
+}
+
+// What stat says of an entry that changes whenever its content does:
+// device, inode, size, and the modification and status-change times.
+std::optional<std::array<std::int64_t, 7>> entryKey(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return std::array<std::int64_t, 7>{static_cast<std::int64_t>(info.st_dev),
+                                       static_cast<std::int64_t>(info.st_ino),
+                                       static_cast<std::int64_t>(info.st_size),
+                                       info.st_mtim.tv_sec,
+                                       info.st_mtim.tv_nsec,
+                                       info.st_ctim.tv_sec,
+                                       info.st_ctim.tv_nsec};
 }
 
 // The photo's decoder, shared with decodes still running on a worker when
@@ -225,8 +241,12 @@ bool CardDocument::checkPhoto() {
     // bytes read. While a decode runs the decoder is busy and its answer
     // comes with that decode.
     bool unchanged = true;
-    if (std::unique_lock lock(d.decoder->busy, std::try_to_lock); lock.owns_lock())
+    if (d.state == PhotoState::Failed) {
+        // A file that did not load is not read again while it looks the same.
+        unchanged = d.shown && d.shown->entry && entryKey(d.file) == d.shown->entry;
+    } else if (std::unique_lock lock(d.decoder->busy, std::try_to_lock); lock.owns_lock()) {
         unchanged = d.decoder->files.unchanged(QFile::encodeName(d.file).toStdString());
+    }
     if (unchanged) return false;
     d.request = ++d.lastRequest;
     return true;
@@ -249,6 +269,7 @@ CardDocument::PhotoJob CardDocument::photoJob(const PhotoRequest& request) const
         auto decode = std::make_shared<PhotoDecode>();
         decode->path = request.path;
         decode->request = request.number;
+        decode->entry = entryKey(request.path);
         const std::lock_guard lock(decoder->busy);
         pictures::DecodeResult result = decoder->files.load(QFile::encodeName(request.path).toStdString(), hint);
         if (auto* failure = std::get_if<pictures::Failure>(&result)) {

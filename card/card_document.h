@@ -44,6 +44,9 @@ struct PhotoDecode {
     std::uint64_t request = 0;                 // the request it answers
     QImage picture;                            // upright, as the canvas draws it; null when it failed
     std::optional<pictures::Failure> failure;  // why it failed
+    // The entry as stat saw it before the read: a failed entry that still
+    // looks the same is not decoded again.
+    std::optional<std::array<std::int64_t, 7>> entry;
 };
 
 // A decode the card waits for: the file and the request's number. A newer

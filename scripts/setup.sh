@@ -9,7 +9,7 @@ TESS_PACKAGES=(
   libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev
   fonts-noto-cjk fonts-noto-color-emoji fontconfig
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xclip qt6-translations-l10n
+  xvfb xauth xdotool x11-utils xclip openbox qt6-translations-l10n
   clang libclang-rt-14-dev
   libjpeg-turbo-progs python3 python3-pil
   webp libheif-examples netpbm imagemagick

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/runtime.h"
 #include "app/window_description.h"
 #include "app_testing.h"
-#include "app/draw_panel.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
 #include "files/common_dlg.h"
@@ -227,6 +227,27 @@ TEST_F(HandlersTest, BrowseWritesThePathAndRedrawsWithinTheClick) {
 
     files::CommonDlg::setChooser({});
     app::setDrawCardListener({});
+}
+
+// Ctrl+O clicks "浏览…" and Ctrl+S "制作" from anywhere in the window; the
+// focus stays in the box that had it.
+TEST_F(HandlersTest, CtrlOBrowsesAndCtrlSMakesFromAnyControl) {
+    std::vector<files::DialogKind> opened;
+    files::CommonDlg::setChooser([&](const files::ChooserRequest& request) -> std::optional<QString> {
+        opened.push_back(request.kind);
+        return std::nullopt;
+    });
+    for (const char16_t* name : {u"编辑框2", u"组合框2"}) {
+        QWidget* control = window->widget(QString::fromUtf16(name));
+        control->setFocus(Qt::OtherFocusReason);
+        opened.clear();
+        QTest::keyClick(control, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(control, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(opened, (std::vector{files::DialogKind::Open, files::DialogKind::Save}))
+            << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    files::CommonDlg::setChooser({});
 }
 
 TEST_F(HandlersTest, MakeSavesTheCardAsTheLastDrawLeftIt) {

@@ -28,6 +28,9 @@ Finished runProbe(const QString& mode) {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The start routine takes an instance slot in the runtime folder.
+    const QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     probe.setProcessEnvironment(env);
     probe.start(kProbe, {mode});
     EXPECT_TRUE(probe.waitForFinished(30000)) << mode.toStdString();

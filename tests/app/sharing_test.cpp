@@ -17,11 +17,11 @@
 
 #include "app/card_sharing.h"
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/start.h"
 #include "app/window_card.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
-#include "app/draw_panel.h"
 #include "files/common_dlg.h"
 #include "support/fixtures.h"
 
@@ -105,6 +105,69 @@ TEST_F(SharingTest, ADroppedFileBecomesThePhotoWithOneRedraw) {
     }
 }
 
+// The card dragged from this window and let go on it (a short drag from the
+// card onto the card) brings nothing, wherever it lands; the same card from
+// another running tool is a file like any other.
+TEST_F(SharingTest, TheCardDraggedOntoItsOwnWindowIsNotDropped) {
+    const std::unique_ptr<QMimeData> own = app::cardDragData(card(), QStringLiteral("张三"));
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->urls().size(), 1);
+    {
+        apptest::DrawCardCounter draws;
+        for (QWidget* target : {static_cast<QWidget*>(canvas()), static_cast<QWidget*>(edit(u"编辑框2"))}) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, own.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            EXPECT_FALSE(enter.isAccepted()) << "a drop was offered";
+            drop(target, *own);
+        }
+        EXPECT_EQ(draws.count(), 0);
+        EXPECT_EQ(edit(u"编辑框1")->text(), QString());
+    }
+    QMimeData fromAnotherTool;
+    for (const QString& format : own->formats()) fromAnotherTool.setData(format, own->data(format));
+    fromAnotherTool.setData(QStringLiteral("application/x-tessivanev-drag-source"), QByteArray("1"));
+    fromAnotherTool.setUrls(own->urls());
+    drop(canvas(), fromAnotherTool);
+    EXPECT_EQ(edit(u"编辑框1")->text(), own->urls().first().toLocalFile());
+}
+
+// A drop and a browse each write the photo path as one step of the photo
+// box's undo history: Ctrl+Z in the box brings back the path before it, and
+// redraws once, back to what was typed there first.
+TEST_F(SharingTest, ADropOrABrowseIsOneUndoStepOfThePhotoBox) {
+    const QString browsed = QString::fromStdString(support::fixturePath("pictures/im-rgb24-127x64.bmp"));
+    const QString dropped = QString::fromStdString(support::fixturePath("pictures/im-pal8-7x5.bmp"));
+    files::CommonDlg::setChooser([&](const files::ChooserRequest&) -> std::optional<QString> { return browsed; });
+    app::EditBox* photo = edit(u"编辑框1");
+    photo->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(photo, QStringLiteral("typed"));
+    const QImage typedCard = card();
+
+    QTest::mouseClick(window->control<app::Button>(QStringLiteral("按钮1")), Qt::LeftButton);
+    ASSERT_EQ(photo->text(), browsed);
+    const QImage browsedCard = card();
+    QTest::mouseClick(window->control<app::Button>(QStringLiteral("按钮1")), Qt::LeftButton);  // the same again
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    drop(canvas(), data);
+    ASSERT_EQ(photo->text(), QFileInfo(dropped).absoluteFilePath());
+    files::CommonDlg::setChooser({});
+
+    photo->setFocus(Qt::OtherFocusReason);
+    for (const QString& back : {browsed, QStringLiteral("typed")}) {
+        apptest::DrawCardCounter draws;
+        QTest::keyClick(photo, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(photo->text(), back);
+        EXPECT_EQ(draws.count(), 1);
+    }
+    EXPECT_EQ(card(), typedCard);
+    // And forward again.
+    QTest::keyClick(photo, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(photo->text(), browsed);
+    EXPECT_EQ(card(), browsedCard);
+}
+
 TEST_F(SharingTest, CtrlShiftCCopiesTheCardAndCtrlCStillCopiesText) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -136,14 +199,18 @@ TEST_F(SharingTest, TheCardsMenuCopiesAndSaves) {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu == nullptr) return;
             shown.clear();
-            for (QAction* action : menu->actions()) shown.append(action->text());
+            // Each item with the key that does the same in the window beside it.
+            for (QAction* action : menu->actions())
+                shown.append(action->text() + (action->isShortcutVisibleInContextMenu()
+                                                   ? QLatin1Char('\t') + action->shortcut().toString()
+                                                   : QString()));
             menu->actions().at(item)->trigger();
             menu->close();
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), canvas()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(canvas(), &event);
-        EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片"), QStringLiteral("保存名片…"), QStringLiteral("打印名片…"),
-                                      QStringLiteral("导出 PDF…")}));
+        EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片\tCtrl+Shift+C"), QStringLiteral("保存名片…\tCtrl+S"),
+                                      QStringLiteral("打印名片…\tCtrl+P"), QStringLiteral("导出 PDF…")}));
         if (item == 0) {
             EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), largeCard());
         }

@@ -2,16 +2,25 @@
 // tab order, Enter and Esc.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/controls.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
 #include "card/surface.h"
+#include "files/common_dlg.h"
+#include "files/error_box.h"
 
 namespace {
 
@@ -243,6 +252,28 @@ TEST(MainWindow, TabOrderBothWaysAndEnter) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// Every control the user works with tells what it does, and its key.
+TEST(MainWindow, EveryControlHasATooltipWithItsShortcut) {
+    auto window = apptest::launch();
+    ASSERT_TRUE(window);
+    struct Row {
+        const char16_t* name;
+        const char* key;  // in the tip, when the control has one
+    };
+    const Row rows[] = {{u"编辑框1", nullptr}, {u"按钮1", "Ctrl+O"}, {u"编辑框2", nullptr}, {u"组合框1", nullptr},
+                        {u"编辑框3", nullptr}, {u"按钮2", "Ctrl+S"}, {u"组合框2", nullptr}, {u"画板1", "Ctrl+Shift+C"}};
+    QStringList tips;
+    for (const Row& row : rows) {
+        const QString tip = named(*window, row.name)->toolTip();
+        const std::string what = QString::fromUtf16(row.name).toStdString() + ": " + tip.toStdString();
+        EXPECT_FALSE(tip.isEmpty()) << what;
+        EXPECT_LE(tip.size(), 40) << what;
+        EXPECT_TRUE(row.key == nullptr || tip.contains(QLatin1String(row.key))) << what;
+        EXPECT_FALSE(tips.contains(tip)) << what;
+        tips.append(tip);
+    }
+}
+
 TEST(MainWindow, EscClosesFromEveryFocusableControl) {
     const char16_t* focusable[] = {u"编辑框1", u"按钮1", u"编辑框2", u"组合框1", u"编辑框3", u"按钮2", u"组合框2"};
     for (const char16_t* unit : focusable) {
@@ -255,19 +286,82 @@ TEST(MainWindow, EscClosesFromEveryFocusableControl) {
     }
 }
 
-TEST(MainWindow, EscClosesFromAnOpenList) {
-    auto window = apptest::launch();
-    ASSERT_TRUE(window);
-    auto* combo = window->control<app::ComboBox>(QStringLiteral("组合框2"));
-    combo->setFocus(Qt::OtherFocusReason);
-    combo->showPopup();
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    QWidget* target = popup->focusWidget() != nullptr ? popup->focusWidget() : combo->view();
-    QTest::keyClick(target, Qt::Key_Escape);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(combo->currentIndex(), 0);
+// Esc with something open over the window closes only that: the window and
+// what was typed stay, and Esc in the window then still closes it. Each case
+// opens its popup or box and returns once it is closed again.
+TEST(MainWindow, EscWithAPopupOrBoxOpenClosesOnlyThat) {
+    // The chooser keeps its own history in the configuration folder.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    struct Case {
+        const char* what;
+        std::function<void(app::Window&)> open;
+    };
+    const Case cases[] = {
+        {"the template list",
+         [](app::Window& window) {
+             auto* combo = window.control<app::ComboBox>(QStringLiteral("组合框2"));
+             combo->setFocus(Qt::OtherFocusReason);
+             combo->showPopup();
+             QTest::qWait(0);  // the popup's Esc is handled by a filter of its own
+         }},
+        {"the card's menu",
+         [](app::Window& window) {
+             QWidget* canvas = named(window, u"画板1");
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(20, 20), canvas->mapToGlobal(QPoint(20, 20)));
+             QApplication::sendEvent(canvas, &event);
+         }},
+        {"an error box", [](app::Window& window) { files::showErrorBox(&window, QStringLiteral("无法保存")); }},
+        {"a question",
+         [](app::Window& window) {
+             QMessageBox::question(&window, QStringLiteral("Tessivanev1.0"), QStringLiteral("要替换吗？"));
+         }},
+        {"a chooser",
+         [&config](app::Window& window) {
+             files::ChooserRequest request;
+             request.owner = &window;
+             request.initialFolder = config.path();
+             files::showFileDialog(request);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto window = apptest::launch();
+        ASSERT_TRUE(window);
+        auto* name = window->control<app::EditBox>(QStringLiteral("编辑框2"));
+        name->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(name, QStringLiteral("zhang"));
+        const QString typed = name->text();
+
+        // Presses Esc in what is open, once it is open.
+        bool pressed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* open = QApplication::activePopupWidget();
+            if (open == nullptr && QApplication::activeModalWidget() != window.get())
+                open = QApplication::activeModalWidget();
+            if (open == nullptr || pressed) return;
+            pressed = true;
+            QWidget* target = open->focusWidget() != nullptr ? open->focusWidget() : open;
+            QTest::keyClick(target, Qt::Key_Escape);
+        });
+        poll.start(10);
+        c.open(*window);
+        if (!pressed) (void)QTest::qWaitFor([&] { return pressed; }, 5000);
+        QTest::qWait(20);
+        poll.stop();
+
+        EXPECT_TRUE(pressed) << c.what << ": nothing opened";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c.what;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.what;
+        EXPECT_TRUE(window->isVisible()) << c.what << ": the window closed";
+        EXPECT_EQ(name->text(), typed) << c.what;
+        EXPECT_EQ(window->control<app::ComboBox>(QStringLiteral("组合框2"))->currentIndex(), 0) << c.what;
+
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : name, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << c.what << ": Esc in the window no longer closes it";
+    }
 }
 
 TEST(MainWindow, EscWithAModifierDoesNothing) {

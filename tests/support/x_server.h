@@ -2,7 +2,9 @@
 // with xdotool. Started with -noreset: without it the server resets whenever
 // its last client disconnects, and each short-lived xdotool call is such a
 // client, so a program connecting at that moment is dropped ("could not
-// connect to display").
+// connect to display"). The programs started in it get a runtime folder of
+// the server's own, and a window manager (openbox) can be started in it for
+// the tests whose behaviour depends on one.
 #pragma once
 
 #include <QCoreApplication>
@@ -60,38 +62,82 @@ public:
         return false;
     }
 
-    // Asked politely, Xvfb removes its lock file and socket itself.
+    // Whether openbox (and xprop, to see it take the screen) is installed.
+    static bool windowManagerAvailable() {
+        return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty();
+    }
+
+    // Starts openbox on the running server, as a desktop has a window
+    // manager: windows get frames, placement and focus from it, and its
+    // allowed actions tell what it offers for a window. Its own files go to
+    // a home of the server's. True once it has taken the screen.
+    bool startWindowManager() {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty() || display_.isEmpty() || !managerHome_.isValid()) return false;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("HOME"), managerHome_.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), managerHome_.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), managerHome_.filePath(QStringLiteral("config")));
+        manager_.setProcessEnvironment(env);
+        manager_.setStandardOutputFile(QProcess::nullDevice());
+        manager_.setStandardErrorFile(QProcess::nullDevice());
+        manager_.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!manager_.waitForStarted(5000)) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && manager_.state() == QProcess::Running) {
+            if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id")))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // The window manager first; asked politely, Xvfb removes its lock file
+    // and socket itself.
     void stop() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(2000);
+        for (QProcess* process : {&manager_, &server_}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(2000);
+            }
         }
     }
 
     QString display() const { return display_; }
 
-    // The system environment with this display and Qt's X11 platform.
+    // The system environment with this display, Qt's X11 platform, and the
+    // server's own runtime folder, where the programs keep their session
+    // files (the tool its instance slots), so that none outlive the test.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (runtime_.isValid()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         return env;
     }
 
-    // Runs xdotool on this display (in `env`, when given); its standard
-    // output, trimmed, or nothing when it did not finish within 20 s.
-    QString xdotool(const QStringList& arguments, const QProcessEnvironment& env = {}) const {
+    // Runs `program` (found on the path) on this display, in `env` when
+    // given; its standard output, trimmed, or nothing when it did not finish
+    // within 20 s.
+    QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env = {}) const {
         QProcess process;
         process.setProcessEnvironment(env.isEmpty() ? environment() : env);
-        process.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        process.start(QStandardPaths::findExecutable(program), arguments);
         if (!process.waitForFinished(20000)) {
             process.kill();
             process.waitForFinished(1000);
             return {};
         }
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    QString xdotool(const QStringList& arguments, const QProcessEnvironment& env = {}) const {
+        return run(QStringLiteral("xdotool"), arguments, env);
     }
 
     // The id of the first visible window whose title matches `title` (a
@@ -131,7 +177,10 @@ private:
     static constexpr int kFirstDisplay = 150;
     static constexpr int kRange = 40;
     QProcess server_;
+    QProcess manager_;
     QString display_;
+    QTemporaryDir runtime_;
+    QTemporaryDir managerHome_;
 };
 
 }  // namespace support

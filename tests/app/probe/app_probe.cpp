@@ -5,7 +5,13 @@
 //          presses OK. Expected status: -1 (255), no end routine.
 //   esc    runs the real start routine and presses Esc once the window is
 //          up. Expected status: 0, after the end routine.
+//   run    runs the real start routine; once the window is up it makes the
+//          drag folder with a file in it and says where, and where the
+//          window is, then runs until something ends it (the tests send
+//          SIGTERM or SIGINT).
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +22,7 @@
 #include <cstring>
 
 #include "app/controls.h"
+#include "app/drag_folder.h"
 #include "app/handlers.h"
 #include "app/runtime.h"
 #include "app/start.h"
@@ -90,6 +97,23 @@ int main(int argc, char** argv) {
             QTest::keyClick(focus, Qt::Key_Escape);
         });
         poll->start(50);
+        return app::start(application);
+    }
+    if (std::strcmp(mode, "run") == 0) {
+        auto* poll = new QTimer(&application);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            app::Window* window = app::mainWindow();
+            if (window == nullptr || !window->isVisible()) {
+                return;
+            }
+            poll->stop();
+            const QString folder = app::dragFolder();
+            QFile file(QDir(folder).filePath(QStringLiteral("card.png")));
+            (void)file.open(QIODevice::WriteOnly);
+            say(QStringLiteral("window at %1,%2").arg(window->frameGeometry().x()).arg(window->frameGeometry().y()));
+            say(QStringLiteral("drag folder=") + folder);
+        });
+        poll->start(20);
         return app::start(application);
     }
     return 2;
