@@ -91,6 +91,13 @@ ImageType imageTypeOf(const QString& path) {
     return ImageType::Bmp;
 }
 
+bool hasCardExtension(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension.isEmpty() || extension == QStringLiteral("bmp") || imageTypeOf(path) != ImageType::Bmp;
+}
+
+QString cardTypesText() { return QStringLiteral("BMP (.bmp), PNG (.png) or JPEG (.jpg, .jpeg)"); }
+
 QString defaultExtension(ImageType type) {
     switch (type) {
     case ImageType::Png: return QStringLiteral("png");

@@ -16,6 +16,15 @@ enum class ImageType { Bmp, Png, Jpeg };
 // ".png" gives PNG, ".jpg" and ".jpeg" JPEG (any case), every other name BMP.
 ImageType imageTypeOf(const QString& path);
 
+// Whether a card can be written under this name: its extension is one of
+// the three types' (.bmp, .png, .jpg, .jpeg, any case), or it has none and
+// is written as BMP. Any other extension would get bytes of another type.
+bool hasCardExtension(const QString& path);
+
+// The types a card is written as, for messages:
+// "BMP (.bmp), PNG (.png) or JPEG (.jpg, .jpeg)".
+QString cardTypesText();
+
 // The extension a bare name gets under each type, without the dot.
 QString defaultExtension(ImageType type);
 

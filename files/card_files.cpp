@@ -7,7 +7,9 @@
 #include <span>
 
 #include "card/card_image.h"
+#include "card/photo_path.h"
 #include "files/error_box.h"
+#include "files/remembered_folders.h"
 #include "files/write_file.h"
 
 namespace files {
@@ -15,10 +17,6 @@ namespace files {
 using card::ImageType;
 
 namespace {
-
-// The chooser remembers a browsed photo under this property, so that the
-// save chooser can tell it from a card saved earlier.
-constexpr const char* kBrowsedPhoto = "browsedPhoto";
 
 bool samePath(const QString& a, const QString& b) {
     if (a.isEmpty() || b.isEmpty()) return false;
@@ -29,9 +27,19 @@ bool samePath(const QString& a, const QString& b) {
     return !canonical.isEmpty() && canonical == second.canonicalFilePath();
 }
 
-// Gives a dialog with no last path the first folder to open in.
-void openFirstInUserFolder(CommonDlg& dialog) {
-    if (dialog.fileName().isEmpty() && dialog.initialFolder().isEmpty()) dialog.setInitialFolder(firstFolder());
+// The save chooser's types in the order of kSaveFilter.
+ImageType saveTypeAt(int index) { return index == 1 ? ImageType::Png : index == 2 ? ImageType::Jpeg : ImageType::Bmp; }
+
+// The folder the save chooser proposes its name in: the last path's (the
+// photo just browsed, or the card saved last), else the folder this chooser
+// saved in last, in this run or an earlier one, else the user's folder.
+QString saveFolder(const QString& lastPath) {
+    if (!lastPath.isEmpty()) {
+        const QFileInfo last(lastPath);
+        if (last.absoluteDir().exists()) return last.absolutePath();
+    }
+    const QString remembered = rememberedFolder(ChooserRole::Save);
+    return remembered.isEmpty() ? firstFolder() : remembered;
 }
 
 }  // namespace
@@ -47,9 +55,14 @@ bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>
         QStringLiteral("图片文件(*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif)|"
                        "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.webp;*.heic;*.heif;*.avif|所有文件(*.*)|*.*"));
     dialog.setDialogKind(DialogKind::Open);
-    openFirstInUserFolder(dialog);
+    // With no last path, the folder a photo was chosen in last, in this run
+    // or an earlier one, else the user's folder.
+    if (dialog.fileName().isEmpty()) {
+        const QString remembered = rememberedFolder(ChooserRole::Browse);
+        dialog.setInitialFolder(remembered.isEmpty() ? firstFolder() : remembered);
+    }
     if (!dialog.openDialog()) return false;
-    dialog.setProperty(kBrowsedPhoto, dialog.fileName());
+    rememberFolder(ChooserRole::Browse, QFileInfo(dialog.fileName()).absolutePath());
     if (setPhotoPath) setPhotoPath(dialog.fileName());
     return true;
 }
@@ -67,23 +80,48 @@ QString suggestedFileName(const QString& name, const QString& extension) {
     return safe + QLatin1Char('.') + extension;
 }
 
+QString proposedFileName(const QString& folder, const QString& name, const QString& extension,
+                         const QString& photoPath) {
+    const QString first = suggestedFileName(name, extension);
+    const QDir dir(folder);
+    const QString photo = card::trimPhotoPath(photoPath);
+    const auto taken = [&](const QString& fileName) {
+        const QFileInfo entry(dir.filePath(fileName));
+        return entry.exists() || entry.isSymLink() || samePath(entry.filePath(), photo);
+    };
+    if (!taken(first)) return first;
+    const QString stem = first.chopped(extension.size() + 1);
+    // Past this many the replace question guards the last one proposed.
+    constexpr int kLastNumber = 9999;
+    QString numbered;
+    for (int number = 2; number <= kLastNumber; ++number) {
+        numbered = QStringLiteral("%1 (%2).%3").arg(stem).arg(number).arg(extension);
+        if (!taken(numbered)) break;
+    }
+    return numbered;
+}
+
 void saveCard(CommonDlg& dialog, const CardToSave& card) {
     dialog.setFilter(QString::fromUtf16(kSaveFilter));
     dialog.setDialogKind(DialogKind::Save);
-    const NameFilterList types = parseFilter(dialog.filter(), dialog.filterIndex());
-    const ImageType selected = types.selected == 1   ? ImageType::Png
-                               : types.selected == 2 ? ImageType::Jpeg
-                                                     : ImageType::Bmp;
+    const ImageType selected = saveTypeAt(parseFilter(dialog.filter(), dialog.filterIndex()).selected);
     dialog.setDefaultExtension(card::defaultExtension(selected));
     const QString last = dialog.fileName();
     const QString lastFolder = dialog.initialFolder();
-    if (samePath(last, dialog.property(kBrowsedPhoto).toString()) || samePath(last, card.photoPath)) {
-        dialog.setInitialFolder(QFileInfo(last).absolutePath());
-        dialog.setFileName(
-            QFileInfo(last).absoluteDir().filePath(suggestedFileName(card.name, card::defaultExtension(selected))));
-    }
-    openFirstInUserFolder(dialog);
-    if (!dialog.openDialog()) {
+
+    // The chooser proposes a free name for the card, and a free one again
+    // when the user switches the type: never the photo, never a file that
+    // exists. The question before replacing guards a name the user types.
+    const QString folder = saveFolder(last);
+    dialog.setInitialFolder(folder);
+    dialog.setFileName(
+        QDir(folder).filePath(proposedFileName(folder, card.name, card::defaultExtension(selected), card.photoPath)));
+    dialog.setNameForType([name = card.name, photo = card.photoPath](const QString& in, int type) {
+        return proposedFileName(in, name, card::defaultExtension(saveTypeAt(type)), photo);
+    });
+    const bool chosen = dialog.openDialog();
+    dialog.setNameForType({});
+    if (!chosen) {
         // Cancelled: the last path stays what the user last chose.
         dialog.setFileName(last);
         dialog.setInitialFolder(lastFolder);
@@ -109,9 +147,12 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
         return;
     }
     const WriteResult result = writeFile(path, {std::span<const std::uint8_t>(bytes)});
-    if (!result.ok)
+    if (!result.ok) {
         showErrorBox(dialog.ownerWindow(),
                      QStringLiteral("无法保存名片到文件“%1”：\n%2").arg(shownPath, result.reason));
+        return;
+    }
+    rememberFolder(ChooserRole::Save, QFileInfo(path).absolutePath());
 }
 
 void saveCardPdf(CommonDlg& dialog, const CardPdfToSave& card) {
@@ -135,13 +176,9 @@ void saveCardPdf(CommonDlg& dialog, const CardPdfToSave& card) {
     dialog.setDialogKind(DialogKind::Save);
     dialog.setDefaultExtension(QStringLiteral("pdf"));
     const QString pdfName = suggestedFileName(card.name, QStringLiteral("pdf"));
-    if (!last.isEmpty()) {
-        dialog.setInitialFolder(QFileInfo(last).absolutePath());
-        dialog.setFileName(QFileInfo(last).absoluteDir().filePath(pdfName));
-    } else {
-        openFirstInUserFolder(dialog);
-        dialog.setFileName(QDir(dialog.initialFolder()).filePath(pdfName));
-    }
+    const QString folder = saveFolder(last);
+    dialog.setInitialFolder(folder);
+    dialog.setFileName(QDir(folder).filePath(pdfName));
     const bool chosen = dialog.openDialog();
     const QString path = dialog.fileName();
     restore();

@@ -20,15 +20,17 @@ inline constexpr const char16_t* kSaveFilter =
 
 // Lets the user pick a photo; on confirmation passes the full path to
 // setPhotoPath (which writes the photo path box, redrawing the card).
-// Returns whether a path was chosen.
+// Returns whether a path was chosen. With no last path the chooser opens in
+// the folder it chose a photo in last (remembered_folders.h), or on the
+// first run in the user's folder.
 bool browseForPhoto(CommonDlg& dialog, const std::function<void(const QString&)>& setPhotoPath);
 
 // What saving needs from the window.
 struct CardToSave {
     // The card as the last redraw left it; a null picture when there is none.
     std::function<QImage()> picture;
-    QString name;       // the name on the card, for a suggested file name
-    QString photoPath;  // the photo box's text, which saving never offers as its place
+    QString name;       // the name on the card, for the proposed file name
+    QString photoPath;  // the photo box's text, which saving never proposes as its place
     // The same card at a larger scale, which PNG and JPEG carry (BMP always
     // carries `picture`); when unset, `picture` serves every type.
     std::function<QImage()> largePicture = {};
@@ -38,12 +40,19 @@ struct CardToSave {
 // name cannot hold replaced, or "名片" when nothing is left, and `extension`.
 QString suggestedFileName(const QString& name, const QString& extension);
 
+// The file name the save chooser proposes in `folder`: the suggested one,
+// or when that names an existing entry or the photo (`photoPath`, as the
+// photo box holds it), the first free one of "NAME (2).EXT", "NAME (3).EXT"…
+QString proposedFileName(const QString& folder, const QString& name, const QString& extension,
+                         const QString& photoPath);
+
 // Lets the user choose where to save and writes the card there, its bytes in
-// the type of the chosen name's extension. The chooser never opens on the
-// photo (a path browsed as a photo or the photo box's file): it opens in
-// the photo's folder with the suggested name instead. A failed save shows an
-// error box naming the file and the reason and leaves any existing file as
-// it was.
+// the type of the chosen name's extension. The chooser proposes a free name
+// (proposedFileName) in the last path's folder: the photo's just after
+// browsing, the last card's after a save; with no last path, the folder it
+// saved in last (remembered_folders.h) or the user's folder. Switching the
+// type proposes a free name for that type. A failed save shows an error box
+// naming the file and the reason and leaves any existing file as it was.
 void saveCard(CommonDlg& dialog, const CardToSave& card);
 
 // The PDF chooser's one type.
@@ -63,8 +72,8 @@ struct CardPdfToSave {
 // by the one atomic writer; a failure shows the error box.
 void saveCardPdf(CommonDlg& dialog, const CardPdfToSave& card);
 
-// The folder a chooser opens in when it has no last path: the user's
-// pictures folder, else the home folder.
+// The folder a chooser opens in on the first run: the user's pictures
+// folder, else the home folder.
 QString firstFolder();
 
 }  // namespace files

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <algorithm>
 #include <utility>
@@ -40,12 +42,24 @@ private:
     QString saved_;
 };
 
+// The patterns of a file type in the chooser's form ("PNG (*.png *.x)"
+// gives "*.png" and "*.x").
+QStringList patternsOf(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    if (open < 0) return {};
+    return nameFilter.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// A name without its extension: "a.b.png" gives "a.b", "dir/a" stays.
+QString withoutExtension(const QString& name) {
+    const QString extension = QFileInfo(name).suffix();
+    return extension.isEmpty() ? name : name.chopped(extension.size() + 1);
+}
+
 // The extension of a file type's first pattern ("PNG (*.png *.x)" gives
 // "png"); empty when that pattern is not a plain "*.extension".
 QString firstExtension(const QString& nameFilter) {
-    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
-    if (open < 0) return {};
-    const QString first = nameFilter.mid(open + 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(')'));
+    const QString first = patternsOf(nameFilter).value(0);
     if (!first.startsWith(QStringLiteral("*."))) return {};
     const QString extension = first.mid(2);
     return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
@@ -55,19 +69,42 @@ QString firstExtension(const QString& nameFilter) {
 // that must exist, and a question before accepting a name that does not
 // exist yet. Qt already refuses missing files (ExistingFile) and asks before
 // replacing (unless DontConfirmOverwrite).
+//
+// In the save kind with file types, the name follows the selected type: a
+// bare name gets its extension, and so does a name whose extension is none
+// of the listed types' ("card.gif" becomes "card.gif.png" with PNG
+// selected), since the file will hold the selected type's bytes. The
+// extension is added before Qt looks for an existing file, so the question
+// before replacing guards the final name.
 class FileDialog : public QFileDialog {
 public:
     FileDialog(QWidget* parent, const ChooserRequest& request)
         : QFileDialog(parent, request.title), pathMustExist_(request.pathMustExist),
           promptToCreate_(request.promptToCreate),
-          extensionFollowsType_(request.kind == DialogKind::Save && !request.defaultExtension.isEmpty()) {}
+          extensionFollowsType_(request.kind == DialogKind::Save && !request.defaultExtension.isEmpty()),
+          nameForType_(request.kind == DialogKind::Save ? request.nameForType : NameForType()) {
+        for (const QString& type : request.nameFilters) listedPatterns_ += patternsOf(type);
+        // Qt has rewritten the extension of the name shown by the time this
+        // runs; a name the tool proposed is proposed again for the new type.
+        if (nameForType_)
+            connect(this, &QFileDialog::filterSelected, this, [this](const QString& type) { proposeFor(type); });
+    }
+
+    // Shows `name` in the name box as the tool's proposal.
+    void propose(const QString& name) {
+        proposed_ = name;
+        if (QLineEdit* edit = nameEdit()) edit->setText(name);
+    }
 
     void accept() override {
         // A bare name gets the extension of the type chosen last, not only of
         // the one selected when the chooser opened.
         if (extensionFollowsType_) {
             const QString extension = firstExtension(selectedNameFilter());
-            if (!extension.isEmpty()) setDefaultSuffix(extension);
+            if (!extension.isEmpty()) {
+                setDefaultSuffix(extension);
+                addExtensionToForeignName(extension);
+            }
         }
         const CurrentFolderAs chooserFolder(directory().absolutePath());
         const QStringList files = selectedFiles();
@@ -91,10 +128,50 @@ public:
     }
 
 private:
+    QLineEdit* nameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    void proposeFor(const QString& type) {
+        QLineEdit* edit = nameEdit();
+        if (edit == nullptr || proposed_.isEmpty()) return;
+        // Qt changed only the extension of an untouched proposal.
+        if (withoutExtension(edit->text()) != withoutExtension(proposed_)) return;
+        const qsizetype index = nameFilters().indexOf(type);
+        if (index < 0) return;
+        propose(nameForType_(directory().absolutePath(), static_cast<int>(index)));
+    }
+
+    // "card.gif" with PNG selected becomes "card.gif.png"; a name ending in a
+    // dot gets the extension after that dot.
+    void addExtensionToForeignName(const QString& extension) {
+        QLineEdit* edit = nameEdit();
+        if (edit == nullptr) return;
+        const QString typed = edit->text().trimmed();
+        if (typed.isEmpty()) return;
+        const QFileInfo info(QDir(directory()).filePath(typed));
+        if (info.isDir() || !info.fileName().contains(QLatin1Char('.'))) return;  // a folder, or a bare name
+        if (QDir::match(listedPatterns_, info.fileName())) return;
+        edit->setText(typed + (typed.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension);
+    }
+
     bool pathMustExist_;
     bool promptToCreate_;
     bool extensionFollowsType_;
+    NameForType nameForType_;
+    QStringList listedPatterns_;
+    QString proposed_;
 };
+
+// Qt's file dialog keeps a history of its own in the user's settings
+// (QtProject.conf, in QSettings' native format). The only setting the tool
+// keeps is each chooser's folder (remembered_folders.h, in the INI format),
+// so the native format's user settings go to a folder that cannot exist.
+void keepNoChooserHistory() {
+    static const bool redirected = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)redirected;
+}
 
 }  // namespace
 
@@ -126,6 +203,7 @@ NameFilterList parseFilter(const QString& filter, int filterIndex) {
 }
 
 std::optional<QString> showFileDialog(const ChooserRequest& request) {
+    keepNoChooserHistory();
     FileDialog dialog(request.owner, request);
     // Qt's own dialog, so every option below behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -143,7 +221,11 @@ std::optional<QString> showFileDialog(const ChooserRequest& request) {
     }
     if (!request.initialFolder.isEmpty()) dialog.setDirectory(request.initialFolder);
     if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
-    if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
+    if (!request.initialFileName.isEmpty()) {
+        dialog.selectFile(request.initialFileName);
+        if (request.kind == DialogKind::Save && request.nameForType)
+            dialog.propose(QFileInfo(request.initialFileName).fileName());
+    }
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const CurrentFolderAs chooserFolder(dialog.directory().absolutePath());
@@ -184,6 +266,8 @@ bool CommonDlg::pathMustExist() const { return pathMustExist_; }
 void CommonDlg::setPathMustExist(bool on) { pathMustExist_ = on; }
 bool CommonDlg::keepCurrentFolder() const { return keepCurrentFolder_; }
 void CommonDlg::setKeepCurrentFolder(bool on) { keepCurrentFolder_ = on; }
+NameForType CommonDlg::nameForType() const { return nameForType_; }
+void CommonDlg::setNameForType(NameForType nameForType) { nameForType_ = std::move(nameForType); }
 
 QWidget* CommonDlg::ownerWindow() const { return parentWidget() != nullptr ? window() : nullptr; }
 
@@ -201,6 +285,7 @@ ChooserRequest CommonDlg::makeRequest() const {
     request.promptToOverwrite = promptToOverwrite_;
     request.pathMustExist = pathMustExist_;
     request.promptToCreate = promptToCreate_;
+    request.nameForType = nameForType_;
     request.owner = ownerWindow();
     return request;
 }

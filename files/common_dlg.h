@@ -16,6 +16,9 @@ namespace files {
 // The chooser opens a file to read or names one to write.
 enum class DialogKind { Open, Save };
 
+// The name a save chooser proposes in `folder` for the type at `type`.
+using NameForType = std::function<QString(const QString& folder, int type)>;
+
 // Everything one opening of the chooser needs; what a replacement chooser in
 // tests receives.
 struct ChooserRequest {
@@ -30,6 +33,11 @@ struct ChooserRequest {
     bool promptToOverwrite = true;
     bool pathMustExist = true;
     bool promptToCreate = false;
+    // For the save kind: the file name to propose in a folder when the type
+    // at an index of nameFilters is selected. When set, a type switch in the
+    // chooser replaces the proposed name with this one, until the user types
+    // a name of their own.
+    NameForType nameForType;
     QWidget* owner = nullptr;
 };
 
@@ -82,6 +90,10 @@ public:
     void setPathMustExist(bool on);
     bool keepCurrentFolder() const;
     void setKeepCurrentFolder(bool on);
+    // The save kind's name for each type (ChooserRequest::nameForType); an
+    // empty function for none.
+    NameForType nameForType() const;
+    void setNameForType(NameForType nameForType);
 
     // Shows the chooser of the dialog kind, modally over this control's window; true when the user confirmed a file,
     // whose full path is then in fileName(). On cancel fileName() keeps its old value.
@@ -113,6 +125,7 @@ private:
     bool promptToOverwrite_ = true;
     bool pathMustExist_ = true;
     bool keepCurrentFolder_ = false;
+    NameForType nameForType_;
 };
 
 }  // namespace files

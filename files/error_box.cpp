@@ -1,6 +1,7 @@
 #include "files/error_box.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +11,35 @@
 
 namespace files {
 namespace {
+
+// Keeps a box centred on a window while the box is open. A user who drags the
+// box does not resize it, so the box stays where it is dragged.
+class KeepCentred : public QObject {
+public:
+    KeepCentred(QWidget& box, QPointer<QWidget> window) : box_(box), window_(std::move(window)) {
+        if (window_ == nullptr) return;
+        box_.installEventFilter(this);
+        // The first placement waits for the event loop: by then the box has
+        // its frame, and the frame's size is part of the placement.
+        QTimer::singleShot(0, this, [this] { centre(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &box_ && event->type() == QEvent::Resize && box_.isVisible()) centre();
+        return false;
+    }
+
+private:
+    void centre() {
+        if (window_ == nullptr || !window_->isVisible()) return;
+        QRect frame = box_.frameGeometry();
+        frame.moveCenter(window_->frameGeometry().center());
+        box_.move(frame.topLeft());
+    }
+
+    QWidget& box_;
+    QPointer<QWidget> window_;
+};
 
 void showMessageBox(const ErrorMessage& message) {
     if (qApp == nullptr) {
@@ -22,17 +52,13 @@ void showMessageBox(const ErrorMessage& message) {
     QMessageBox box(QMessageBox::Critical, message.title, shown, QMessageBox::Ok, message.owner);
     box.setWindowModality(Qt::ApplicationModal);
     // Centred on the owner's window, or on the active window for a box with
-    // no owner, once the box has its final size: the platform's placement
-    // can leave a box at the screen's corner with its title bar out of reach.
+    // no owner: the platform's placement can leave a box at the screen's
+    // corner with its title bar out of reach. The box is placed once it is
+    // shown and again whenever it changes size: it can settle its layout a
+    // moment after it is shown (after a file chooser has been open, it did),
+    // and a box placed for its first size is then off centre.
     QPointer<QWidget> window = message.owner != nullptr ? message.owner->window() : QApplication::activeWindow();
-    if (window != nullptr) {
-        QTimer::singleShot(0, &box, [&box, window] {
-            if (window == nullptr || !window->isVisible()) return;
-            QRect frame = box.frameGeometry();
-            frame.moveCenter(window->frameGeometry().center());
-            box.move(frame.topLeft());
-        });
-    }
+    KeepCentred centred(box, window);
     box.exec();
 }
 

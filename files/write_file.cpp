@@ -15,8 +15,6 @@ namespace files {
 
 namespace {
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Removes the hidden file when the write does not reach its end.
 class PartialFile {
 public:
@@ -74,6 +72,28 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+QString failureReason(int error) {
+    // The reasons a user meets when saving, worded for the user; the system's
+    // own text follows, as the words to search for.
+    const char16_t* words = nullptr;
+    switch (error) {
+    case EROFS: words = u"文件系统是只读的"; break;
+    case ENOSPC: words = u"磁盘空间不足"; break;
+    case EDQUOT: words = u"超出了磁盘配额"; break;
+    case EACCES:
+    case EPERM: words = u"没有写入权限"; break;
+    case ENAMETOOLONG: words = u"文件名太长"; break;
+    case ENOENT: words = u"文件夹不存在"; break;
+    case ENOTDIR: words = u"路径中有一项不是文件夹"; break;
+    case EISDIR: words = u"这个名字是一个文件夹"; break;
+    case EFBIG: words = u"文件太大"; break;
+    default: break;
+    }
+    const QString system = QString::fromLocal8Bit(std::strerror(error));
+    if (words == nullptr) return system;
+    return QString::fromUtf16(words) + QStringLiteral("（") + system + QStringLiteral("）");
+}
+
 WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts, WriteMode mode) {
     if (path.isEmpty()) return {false, QStringLiteral("没有文件名")};
 
@@ -82,13 +102,12 @@ WriteResult writeFile(const QString& path, const std::vector<std::span<const std
     const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
     struct stat existing {};
     const bool replacing = ::stat(finalName.constData(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) return {false, QStringLiteral("Filename refers to a directory")};
-    if (replacing && ::access(finalName.constData(), W_OK) != 0)
-        return {false, QStringLiteral("Existing file %1 is not writable").arg(path)};
+    if (replacing && S_ISDIR(existing.st_mode)) return {false, failureReason(EISDIR)};
+    if (replacing && ::access(finalName.constData(), W_OK) != 0) return {false, failureReason(errno)};
 
     QByteArray hiddenName;
     const int fd = createHidden(target, hiddenName);
-    if (fd < 0) return {false, systemReason(errno)};
+    if (fd < 0) return {false, failureReason(errno)};
     PartialFile partial(hiddenName, fd);
 
     // A replaced file keeps its permissions, and its owner can still write it.
@@ -96,10 +115,10 @@ WriteResult writeFile(const QString& path, const std::vector<std::span<const std
         ::fchmod(fd, static_cast<mode_t>((existing.st_mode & 07777u) | S_IWUSR));
 
     for (const auto part : parts)
-        if (!writeAll(fd, part)) return {false, systemReason(errno)};
-    if (mode == WriteMode::Synced && ::fsync(fd) != 0) return {false, systemReason(errno)};
-    if (partial.close() != 0) return {false, systemReason(errno)};
-    if (::rename(partial.name().constData(), finalName.constData()) != 0) return {false, systemReason(errno)};
+        if (!writeAll(fd, part)) return {false, failureReason(errno)};
+    if (mode == WriteMode::Synced && ::fsync(fd) != 0) return {false, failureReason(errno)};
+    if (partial.close() != 0) return {false, failureReason(errno)};
+    if (::rename(partial.name().constData(), finalName.constData()) != 0) return {false, failureReason(errno)};
     partial.keep();
     return {true, {}};
 }

@@ -13,7 +13,7 @@ namespace files {
 
 struct WriteResult {
     bool ok = false;
-    QString reason;  // why it failed, for the user; empty on success
+    QString reason;  // why it failed, for the user (failureReason); empty on success
 };
 
 enum class WriteMode {
@@ -33,6 +33,13 @@ enum class WriteMode {
 // An empty path touches nothing.
 WriteResult writeFile(const QString& path, const std::vector<std::span<const std::uint8_t>>& parts,
                       WriteMode mode = WriteMode::Synced);
+
+// Why a write failed with the system error `error` (an errno value), as the
+// error box shows it: the common reasons (read-only file system, no space,
+// no permission, a name too long, no such folder…) in Chinese with the
+// system's own text after them in brackets ("磁盘空间不足（No space left on
+// device）"), any other the system's own text alone.
+QString failureReason(int error);
 
 // Asks the file system holding `folder` to put everything written so far on
 // disk: the one flush at the end of a batch of WriteMode::Batch files.

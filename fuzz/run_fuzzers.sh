@@ -10,10 +10,11 @@
 # BUILD_DIR holds fuzz/load_bytes_fuzzer and fuzz/load_path_fuzzer (a build
 # configured with -DTESSIVANEV_SANITIZE=ON -DTESSIVANEV_FUZZ=ON and clang).
 # Each target stops after RUNS inputs (default 20000) or SECONDS (default 60),
-# whichever comes first. New corpus entries go to a scratch folder, never into
-# the repository. Any sanitizer report, crash, leak, time-out or allocation
-# over the limits fails the script; the input is left in BUILD_DIR/fuzz-findings/
-# and belongs in tests/data/pictures/crashes/ once it is fixed.
+# whichever comes first. New corpus entries go to a scratch folder in
+# BUILD_DIR, removed at the end, never into the repository. Any sanitizer
+# report, crash, leak, time-out or allocation over the limits fails the
+# script; the input is left in BUILD_DIR/fuzz-findings/ and belongs in
+# tests/data/pictures/crashes/ once it is fixed.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -22,9 +23,18 @@ seconds=${3:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
+# Everything else the run makes (Qt's runtime folder, the path fuzzer's
+# file, the new corpus entries) stays in BUILD_DIR/fuzz-work, removed at the
+# end: nothing is left in /tmp.
+work="$build/fuzz-work"
+rm -rf "$work"
+mkdir -p "$work/runtime" "$work/tmp"
+chmod 700 "$work/runtime"
+trap 'rm -rf "$work"' EXIT
 
 export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+export TMPDIR="$work/tmp"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp"
@@ -40,7 +50,8 @@ echo "== seeds: ${seeds[*]}"
 
 status=0
 for target in load_bytes_fuzzer load_path_fuzzer; do
-  scratch=$(mktemp -d)
+  scratch="$work/corpus-$target"
+  mkdir -p "$scratch"
   echo "== $target: $runs runs or ${seconds}s"
   # -timeout: one input may take at most 20 s (the largest picture allowed,
   # drawn under the sanitizers); -malloc_limit_mb: no single allocation may

@@ -19,9 +19,9 @@
 // An EXIF APP1 segment's orientation turns the picture upright: each decoded
 // line is placed straight where it belongs (oriented_rows.h), so a turned
 // photo costs no second buffer. Only APP1 segments that begin with the EXIF
-// identifier count; a file with two of them says two things about itself and
-// is shown as stored. For the 90° cases the size hint is turned too before
-// the DCT scale is chosen.
+// identifier count, and of several the first, as photo viewers and EXIF
+// tools read them (a later one is often an editor's leftover). For the 90°
+// cases the size hint is turned too before the DCT scale is chosen.
 //
 // Hostile files: the output size is checked against kMaxPixelBytes before
 // the library allocates its own buffers, the library's memory is capped (a
@@ -192,18 +192,15 @@ void configureDecompression(jpeg_decompress_struct& cinfo, DrawSizeHint hint) no
     cinfo.scale_num = 8;
 }
 
-// The orientation of the one EXIF APP1 segment the library kept, if exactly one.
+// The orientation of the first EXIF APP1 segment the library kept.
 Orientation exifOrientationOf(const jpeg_decompress_struct& cinfo) noexcept {
     static constexpr JOCTET kIdentifier[6] = {'E', 'x', 'i', 'f', 0, 0};
-    const jpeg_saved_marker_ptr* found = nullptr;
-    for (const jpeg_saved_marker_ptr* m = &cinfo.marker_list; *m != nullptr; m = &(*m)->next) {
-        if ((*m)->marker != JPEG_APP0 + 1 || (*m)->data_length < sizeof kIdentifier) continue;
-        if (std::memcmp((*m)->data, kIdentifier, sizeof kIdentifier) != 0) continue;
-        if (found != nullptr) return Orientation::Upright;
-        found = m;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < sizeof kIdentifier) continue;
+        if (std::memcmp(m->data, kIdentifier, sizeof kIdentifier) != 0) continue;
+        return readExifOrientation({m->data, m->data_length});
     }
-    if (found == nullptr) return Orientation::Upright;
-    return readExifOrientation({(*found)->data, (*found)->data_length});
+    return Orientation::Upright;
 }
 
 // Phase 1, guarded: create the decompressor, read the header (an image is

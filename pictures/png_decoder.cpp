@@ -12,6 +12,9 @@
 // (exif_orientation.h); one after the image data is not looked at, since a
 // reader that has already drawn the rows cannot know of it either.
 //
+// A header naming a compression, filter or interlace method the format does
+// not define is refused.
+//
 // Hostile files: the header (IHDR) is read first and the size checked
 // against kMaxPixelBytes before any pixel memory exists, so a 20000 × 20000
 // picture compressed into a megabyte is refused after reading 33 bytes. The
@@ -43,6 +46,12 @@ constexpr FailureCode kTooLarge{FailureKind::TooLarge, "png: larger than the pix
 constexpr FailureCode kTruncated{FailureKind::Truncated, "png: data end early"};
 constexpr FailureCode kRejected{FailureKind::Malformed, "png: rejected by the PNG library"};
 constexpr FailureCode kUnexpectedSize{FailureKind::Malformed, "png: the library's output size is not the header's"};
+// The PNG specification (11.2.2, IHDR) defines compression method 0 and
+// filter method 0 only, and interlace methods 0 and 1; a file naming another
+// is not a PNG a reader may guess at.
+constexpr FailureCode kCompressionMethod{FailureKind::Malformed, "png: the header's compression method is not 0"};
+constexpr FailureCode kFilterMethod{FailureKind::Malformed, "png: the header's filter method is not 0"};
+constexpr FailureCode kInterlaceMethod{FailureKind::Malformed, "png: the header's interlace method is not 0 or 1"};
 
 // One ancillary chunk, and all of them together, as the library keeps them.
 constexpr std::size_t kMaxChunkBytes = 4u << 20;
@@ -61,6 +70,9 @@ Failure libraryFailure(int error) noexcept {
     case SPNG_EUSER_HEIGHT: return fail(kTooLarge);
     case SPNG_IO_EOF:
     case SPNG_IO_ERROR: return fail(kTruncated);
+    case SPNG_ECOMPRESSION_METHOD: return fail(kCompressionMethod);
+    case SPNG_EFILTER_METHOD: return fail(kFilterMethod);
+    case SPNG_EINTERLACE_METHOD: return fail(kInterlaceMethod);
     default: return fail(kRejected);
     }
 }
@@ -77,6 +89,11 @@ DecodeResult decode(Bytes data, DrawSizeHint hint) {
 
     spng_ihdr ihdr{};
     if (const int error = spng_get_ihdr(c, &ihdr)) return libraryFailure(error);
+    // libspng refuses these itself when it reads the header (its errors are
+    // named above); the rule is the decoder's, whatever the library checks.
+    if (ihdr.compression_method != 0) return fail(kCompressionMethod);
+    if (ihdr.filter_method != 0) return fail(kFilterMethod);
+    if (ihdr.interlace_method > SPNG_INTERLACE_ADAM7) return fail(kInterlaceMethod);
     // A tRNS chunk makes one colour (or palette entries) transparent. Asking
     // for it reads the chunks before the image data, so this is where a
     // broken or oversized ancillary chunk fails the load.

@@ -3,18 +3,26 @@
 # Sourced by run.sh and test.sh; safe to run again and again.
 set -euo pipefail
 
+# What building and running the tool need: ./run.sh installs these.
 TESS_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-svg-dev qt6-translations-l10n
   libjpeg62-turbo-dev libspng-dev libwebp-dev libheif-dev
+  libopencv-objdetect-dev opencv-data
   fonts-noto-cjk fonts-noto-color-emoji fontconfig
+)
+
+# What the test suite adds (test frameworks, the benchmark library, the X
+# server and window manager of the real-window tests, clang for the
+# sanitizers and fuzzers, the programs that make and check fixtures, and the
+# packaging tools): ./test.sh installs these as well.
+TESS_TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xclip openbox qt6-translations-l10n
+  xvfb xauth xdotool x11-utils xclip openbox
   clang libclang-rt-14-dev
   libjpeg-turbo-progs python3 python3-pil
-  webp libheif-examples netpbm imagemagick
-  qt6-svg-dev desktop-file-utils appstream dpkg-dev fakeroot file
-  poppler-utils
+  webp libheif-examples netpbm imagemagick poppler-utils
+  desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 tess_missing_packages() {
@@ -27,9 +35,10 @@ tess_missing_packages() {
   echo "${missing[@]:-}"
 }
 
+# Installs those of the named packages that are missing.
 tess_install_packages() {
   local missing
-  missing=$(tess_missing_packages "${TESS_PACKAGES[@]}")
+  missing=$(tess_missing_packages "$@")
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
   local sudo=""

@@ -2,11 +2,14 @@
 // with its answer, and how the card reaches the disk (whole, or not at all).
 #include "files/card_files.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "card/card_image.h"
 #include "card/surface.h"
 #include "files/error_box.h"
+#include "files/remembered_folders.h"
 #include "files/write_file.h"
 #include "modal_script.h"
 
@@ -130,7 +134,9 @@ void writeText(const QString& path, const QByteArray& text) {
 class CardFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(folder.isValid() && settingsFolder.isValid());
+        // Each test starts as a first run: the remembered folders are its own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
         savedFolder_ = QDir::currentPath();
         CommonDlg::setChooser([this](const ChooserRequest& request) -> std::optional<QString> {
             requests.push_back(request);
@@ -150,6 +156,7 @@ protected:
 
     QApplication& app = files_test::testApp();  // before any widget
     QTemporaryDir folder;
+    QTemporaryDir settingsFolder;
     QWidget window;
     CommonDlg* dialog = nullptr;
     std::optional<QString> answer;
@@ -242,9 +249,17 @@ TEST_F(CardFilesTest, EachNameGetsTheTypeOfItsExtension) {
         const char* format;
         int largestDifference;
     } rows[] = {
-        {"card.bmp", 0, "BMP", 0},    {"card.png", 1, "PNG", 0},    {"card.jpg", 2, "JPEG", 40},
-        {"card.JPEG", 2, "JPEG", 40}, {"typed.jpg", 0, "JPEG", 40}, {"typed.png", 2, "PNG", 0},
-        {"card.gif", 1, "BMP", 0},    {"card", 2, "BMP", 0},        {"card.jpg.bmp", 2, "BMP", 0},
+        {"card.bmp", 0, "BMP", 0},
+        {"card.png", 1, "PNG", 0},
+        {"card.jpg", 2, "JPEG", 40},
+        {"card.JPEG", 2, "JPEG", 40},
+        {"typed.jpg", 0, "JPEG", 40},
+        {"typed.png", 2, "PNG", 0},
+        // The real chooser never hands over the next two (common_dlg_test):
+        // they still get BMP bytes here.
+        {"card.gif", 1, "BMP", 0},
+        {"card", 2, "BMP", 0},
+        {"card.jpg.bmp", 2, "BMP", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -281,62 +296,194 @@ TEST_F(CardFilesTest, TheDefaultExtensionFollowsTheSelectedType) {
     }
 }
 
-// Browsing a photo and pressing "制作" must not offer the photo as the
-// place for the card; a card saved earlier is still offered again.
-TEST_F(CardFilesTest, TheSaveChooserNeverOpensOnThePhoto) {
-    const QString photo = inFolder(QStringLiteral("photo.jpg"));
+// The name the save chooser proposes: the card's name with the type's
+// extension, or the first free numbered one when that names an existing
+// entry or the photo.
+TEST_F(CardFilesTest, ProposedNamesNeverNameThePhotoNorAnExistingFile) {
+    for (const char* name : {"王五.jpg", "张三.bmp", "李四.png", "李四 (2).png", "名片.bmp"})
+        writeText(inFolder(QString::fromUtf8(name)), "taken");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("赵六.bmp")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), inFolder(QStringLiteral("钱七.jpg"))));  // dangling
+    const QString wang = inFolder(QStringLiteral("王五.jpg"));
+    const QString zhang = inFolder(QStringLiteral("张三.bmp"));
+    const struct {
+        const char* name;
+        const char* extension;
+        QString photo;
+        const char* want;
+    } rows[] = {
+        // A photo with each type: only its own type's name is taken.
+        {"王五", "bmp", wang, "王五.bmp"},
+        {"王五", "png", wang, "王五.png"},
+        {"王五", "jpg", wang, "王五 (2).jpg"},
+        {"张三", "bmp", zhang, "张三 (2).bmp"},
+        {"张三", "jpg", zhang, "张三.jpg"},
+        // Existing files, a folder and a dangling link take their names too.
+        {"李四", "png", {}, "李四 (3).png"},
+        {"赵六", "bmp", {}, "赵六 (2).bmp"},
+        {"钱七", "jpg", {}, "钱七 (2).jpg"},
+        {"", "bmp", {}, "名片 (2).bmp"},
+        // The photo box names a file that is not there (yet): still the photo,
+        // also with the spaces the box may hold around it.
+        {"孙八", "jpg", inFolder(QStringLiteral("孙八.jpg")), "孙八 (2).jpg"},
+        {"孙八", "jpg", QStringLiteral(" ") + inFolder(QStringLiteral("孙八.jpg")) + QStringLiteral("　"),
+         "孙八 (2).jpg"},
+        {"周九", "png", wang, "周九.png"},
+    };
+    for (const auto& row : rows) {
+        const QString got = files::proposedFileName(folder.path(), QString::fromUtf8(row.name),
+                                                    QString::fromLatin1(row.extension), row.photo);
+        EXPECT_EQ(got, QString::fromUtf8(row.want))
+            << row.name << " as " << row.extension << ": have " << got.toStdString();
+    }
+}
+
+// Browsing a photo and pressing "制作": the chooser proposes a free name in
+// the photo's folder for the selected type, and again for each type it is
+// switched to; after a save, the next proposal does not name that card.
+TEST_F(CardFilesTest, TheSaveChooserProposesAFreeNameForEachType) {
+    const QString photo = inFolder(QStringLiteral("王五.jpg"));
     writeText(photo, "the user's photo");
     answer = photo;
     files::browseForPhoto(*dialog, {});
 
-    const struct {
-        QString name, want;
-    } rows[] = {{QStringLiteral("Alice"), QStringLiteral("Alice.bmp")},
-                {QStringLiteral(" a/b:c*?\"<>|. "), QStringLiteral("a_b_c______.bmp")},
-                {QString(), QStringLiteral("名片.bmp")},
-                {QStringLiteral(" .. "), QStringLiteral("名片.bmp")}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name.toStdString());
+    const char* const opened[] = {"王五.bmp", "王五.png", "王五 (2).jpg"};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        dialog->setFilterIndex(type);
         answer = std::nullopt;  // cancelled: the chooser keeps the photo as its last path
-        files::saveCard(*dialog, cardOf(testCard(), row.name, photo));
-        EXPECT_EQ(requests.back().initialFileName, inFolder(row.want));
-        EXPECT_EQ(requests.back().initialFolder, folder.path());
+        files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("王五"), photo));
+        const ChooserRequest& request = requests.back();
+        EXPECT_EQ(request.initialFileName, inFolder(QString::fromUtf8(opened[type])));
+        EXPECT_EQ(request.initialFolder, folder.path());
+        ASSERT_TRUE(request.nameForType);
+        for (int other = 0; other < 3; ++other)  // the type switched to in the chooser
+            EXPECT_EQ(request.nameForType(folder.path(), other), QString::fromUtf8(opened[other]));
+        EXPECT_EQ(dialog->fileName(), photo);
+        EXPECT_FALSE(dialog->nameForType()) << "left set for the browse chooser";
     }
-    // The photo box naming the photo by a relative path is the same photo.
-    dialog->setProperty("browsedPhoto", QVariant());
-    QDir::setCurrent(folder.path());
-    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), QStringLiteral("photo.jpg")));
-    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
 
-    // Accepting the suggestion writes the card beside the photo, never over it.
-    answer = inFolder(QStringLiteral("Bob.bmp"));
-    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), photo));
+    // Accepting the proposal writes the card beside the photo, never over it.
+    dialog->setFilterIndex(0);
+    answer = inFolder(QStringLiteral("王五.bmp"));
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("王五"), photo));
     EXPECT_EQ(readAll(photo), Bytes({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'p', 'h', 'o', 't', 'o'}));
-    EXPECT_EQ(readAll(inFolder(QStringLiteral("Bob.bmp"))).size(), kCardSize);
-    // The card saved is offered again as it was.
+    EXPECT_EQ(readAll(inFolder(QStringLiteral("王五.bmp"))).size(), kCardSize);
+    // The card just saved is not proposed again; another name is its own.
     answer = std::nullopt;
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("王五"), photo));
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("王五 (2).bmp")));
     files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Carol"), photo));
-    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
-    files::browseForPhoto(*dialog, {});  // and the browse chooser opens on it too
-    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Bob.bmp")));
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("Carol.bmp")));
+    files::browseForPhoto(*dialog, {});  // the browse chooser opens on the saved card
+    EXPECT_EQ(requests.back().initialFileName, inFolder(QStringLiteral("王五.bmp")));
     // A user who picks the photo on purpose may still replace it.
     answer = photo;
-    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("Bob"), photo));
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("王五"), photo));
     EXPECT_EQ(readAll(photo).at(0), 0xFF) << "a JPEG card under the photo's .jpg name";
 
     EXPECT_TRUE(errors.empty());
+}
+
+// The real chooser, played through its widgets: the proposal follows each
+// type switch until the user types a name of their own, which then keeps its
+// place and only gets the new type's extension (Qt's own rewrite).
+TEST_F(CardFilesTest, TheRealChooserProposesAgainWhenTheTypeIsSwitched) {
+    CommonDlg::setChooser({});
+    const QString photo = inFolder(QStringLiteral("王五.jpg"));
+    writeText(photo, "the user's photo");
+    dialog->setFileName(photo);  // as after browsing for it
+
+    QStringList shown;  // the name box after opening and after each switch
+    files_test::ModalScript script;
+    script.onFileDialog([&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (name == nullptr || types == nullptr) return d.reject();
+        const auto switchType = [&](Qt::Key key) {  // as the user does: the list's arrow keys
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(types, &press);
+            shown.append(name->text());
+        };
+        shown.append(name->text());
+        switchType(Qt::Key_Down);  // PNG
+        switchType(Qt::Key_Down);  // JPEG
+        switchType(Qt::Key_Up);    // PNG
+        name->setText(QStringLiteral("mine.png"));
+        switchType(Qt::Key_Up);  // BMP
+        name->setText(QStringLiteral("王五 (2).bmp"));
+        switchType(Qt::Key_Down);  // PNG: this one the user typed
+        switchType(Qt::Key_Down);  // JPEG
+        name->setText(QStringLiteral("王五 (2).jpg"));
+        static_cast<QDialog&>(d).accept();
+    });
+    script.start();
+    files::saveCard(*dialog, cardOf(testCard(), QStringLiteral("王五"), photo));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(),
+              "王五.bmp | 王五.png | 王五 (2).jpg | 王五.png | mine.bmp | 王五 (2).png | 王五 (2).jpg");
+    EXPECT_EQ(readAll(photo).at(0), 't') << "the photo was replaced";
+    EXPECT_EQ(readAll(inFolder(QStringLiteral("王五 (2).jpg"))).at(0), 0xFF);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Each chooser opens, with no last path, in the folder it chose a file in
+// last, in this run or an earlier one; without the settings file, or when
+// that folder is gone, in the user's folder as on the first run.
+TEST_F(CardFilesTest, EachChooserRemembersItsFolderAcrossRuns) {
+    const QString photos = inFolder(QStringLiteral("照片"));
+    const QString cards = inFolder(QStringLiteral("名片"));
+    ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(cards));
+    answer = photos + QStringLiteral("/a.jpg");
+    files::browseForPhoto(*dialog, {});
+    answer = cards + QStringLiteral("/card.png");
+    files::saveCard(*dialog, cardOf(testCard()));
+    ASSERT_EQ(readAll(cards + QStringLiteral("/card.png")).at(1), 'P');
+    answer = inFolder(QStringLiteral("nowhere/card.bmp"));  // a failed save is not remembered
+    files::saveCard(*dialog, cardOf(testCard()));
+    ASSERT_EQ(errors.size(), 1u);
+
+    // What the next run's choosers open with.
+    const auto nextRun = [&](QString& browseFolder, QString& saveName) {
+        CommonDlg fresh(&window);
+        answer = std::nullopt;
+        files::browseForPhoto(fresh, {});
+        browseFolder = requests.back().initialFolder;
+        EXPECT_TRUE(requests.back().initialFileName.isEmpty());
+        files::saveCard(fresh, cardOf(testCard()));
+        saveName = requests.back().initialFileName;
+    };
+    QString browseFolder, saveName;
+    nextRun(browseFolder, saveName);
+    EXPECT_EQ(browseFolder, photos);
+    EXPECT_EQ(saveName, cards + QStringLiteral("/名片.bmp"));
+
+    // The file is in the settings folder, and holds nothing but the folders.
+    const QString file = files::rememberedFoldersFile();
+    EXPECT_EQ(file, settingsFolder.path() + QStringLiteral("/tessivanev/tessivanev.ini"));
+    const QSettings stored(file, QSettings::IniFormat);
+    EXPECT_EQ(stored.allKeys(), QStringList({QStringLiteral("folders/browse"), QStringLiteral("folders/save")}));
+
+    ASSERT_TRUE(QDir(cards).removeRecursively());  // a folder that is gone
+    nextRun(browseFolder, saveName);
+    EXPECT_EQ(browseFolder, photos);
+    EXPECT_EQ(saveName, QDir(files::firstFolder()).filePath(QStringLiteral("名片.bmp")));
+
+    ASSERT_TRUE(QFile::remove(file));  // back to the first run
+    nextRun(browseFolder, saveName);
+    EXPECT_EQ(browseFolder, files::firstFolder());
+    EXPECT_EQ(saveName, QDir(files::firstFolder()).filePath(QStringLiteral("名片.bmp")));
 }
 
 TEST_F(CardFilesTest, ChoosersWithoutALastPathOpenInTheUsersFolder) {
     answer = std::nullopt;
     files::browseForPhoto(*dialog, {});
     CommonDlg other(&window);
-    files::saveCard(other, cardOf(testCard()));
+    files::saveCard(other, cardOf(testCard(), QStringLiteral("Alice")));
     ASSERT_EQ(requests.size(), 2u);
-    for (const ChooserRequest& request : requests) {
-        EXPECT_EQ(request.initialFolder, files::firstFolder());
-        EXPECT_TRUE(request.initialFileName.isEmpty());
-    }
+    for (const ChooserRequest& request : requests) EXPECT_EQ(request.initialFolder, files::firstFolder());
+    EXPECT_TRUE(requests[0].initialFileName.isEmpty());
+    EXPECT_EQ(requests[1].initialFileName, QDir(files::firstFolder()).filePath(QStringLiteral("Alice.bmp")));
     EXPECT_TRUE(files::firstFolder() == QDir::homePath() || QFileInfo(files::firstFolder()).isDir());
 }
 
@@ -396,11 +543,14 @@ void CardFilesTest::failedSavesKeepTheOldFile(const QString& type) {
         const char* why;
         QString path;
         bool limitSize;
+        QString reason;  // how the box's second line starts
     } rows[] = {
-        {"the folder is a file", inFolder(QStringLiteral("afile/card.") + type), false},
+        {"the folder is a file", inFolder(QStringLiteral("afile/card.") + type), false,
+         QStringLiteral("路径中有一项不是文件夹（")},
         // 90 characters: 180 bytes as the tool counts, 270 on this file system.
-        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + "." + type), false},
-        {"the disk refuses the bytes half way", old, true},
+        {"a name too long for the file system", inFolder(QStringLiteral("证").repeated(90) + "." + type), false,
+         QStringLiteral("文件名太长（")},
+        {"the disk refuses the bytes half way", old, true, QStringLiteral("文件太大（")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
@@ -415,8 +565,8 @@ void CardFilesTest::failedSavesKeepTheOldFile(const QString& type) {
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].text.contains(QFileInfo(row.path).fileName())) << errors[0].text.toStdString();
-        EXPECT_FALSE(errors[0].text.section(QLatin1Char('\n'), 1).trimmed().isEmpty())
-            << "no reason given: " << errors[0].text.toStdString();
+        EXPECT_TRUE(errors[0].text.section(QLatin1Char('\n'), 1).startsWith(row.reason))
+            << "reason: " << errors[0].text.toStdString();
         EXPECT_EQ(errors[0].owner, &window);
         EXPECT_EQ(errors[0].title, QStringLiteral("Tessivanev1.0"));
     }

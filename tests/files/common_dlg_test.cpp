@@ -4,8 +4,10 @@
 #include "files/card_files.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -261,7 +263,8 @@ protected:
     files_test::ModalScript script;
 };
 
-TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
+// A name gets the default extension unless it has one of the listed types'.
+TEST_F(RealChooserTest, AddsTheDefaultExtensionToNamesWithoutATypesOwn) {
     // The process's current folder holds a folder named like the typed
     // name; that must not stop the extension in the chooser's own folder.
     QTemporaryDir elsewhere;
@@ -270,7 +273,8 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
     const struct {
         QString typed, want;
     } rows[] = {{QStringLiteral("card"), QStringLiteral("card.bmp")},
-                {QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
+                {QStringLiteral("card.BMP"), QStringLiteral("card.BMP")},
+                {QStringLiteral("card.jpg"), QStringLiteral("card.jpg.bmp")},
                 {QStringLiteral("证件"), QStringLiteral("证件.bmp")}};
     for (const auto& row : rows) {
         files_test::ModalScript typing;
@@ -285,7 +289,8 @@ TEST_F(RealChooserTest, AddsTheDefaultExtensionOnlyToNamesWithoutOne) {
 }
 
 // In the card's save chooser a bare name gets the extension of the type
-// chosen in the chooser; a typed extension always stays.
+// chosen in the chooser, and so does a name with an extension none of the
+// types has; one of the types' extensions always stays.
 TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
     dialog.setFilter(QString::fromUtf16(files::kSaveFilter));
     const struct {
@@ -295,7 +300,13 @@ TEST_F(RealChooserTest, TheExtensionOfABareNameFollowsTheChosenType) {
                 {1, QStringLiteral("card"), QStringLiteral("card.png")},
                 {2, QStringLiteral("card"), QStringLiteral("card.jpg")},
                 {0, QStringLiteral("card.jpg"), QStringLiteral("card.jpg")},
-                {2, QStringLiteral("card.png"), QStringLiteral("card.png")}};
+                {2, QStringLiteral("card.png"), QStringLiteral("card.png")},
+                {1, QStringLiteral("card.JPEG"), QStringLiteral("card.JPEG")},
+                // An extension none of the types has gets the selected type's.
+                {1, QStringLiteral("card.gif"), QStringLiteral("card.gif.png")},
+                {0, QStringLiteral("card.webp"), QStringLiteral("card.webp.bmp")},
+                {2, QStringLiteral("v1.2"), QStringLiteral("v1.2.jpg")},
+                {0, QStringLiteral("card."), QStringLiteral("card.bmp")}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed.toStdString() + " as type " + std::to_string(row.type));
         files_test::ModalScript typing;
@@ -355,6 +366,18 @@ TEST_F(RealChooserTest, HonoursOverwriteAndFolderChecks) {
     EXPECT_TRUE(createQuestion.contains(QStringLiteral("fresh.bmp"))) << createQuestion.toStdString();
     dialog.setPromptToCreate(false);
 
+    // A name that gets an extension added is asked about under its final name.
+    QFile(inFolder(QStringLiteral("old.gif.bmp"))).open(QIODevice::WriteOnly);
+    files_test::ModalScript foreign;
+    QString foreignQuestion;
+    foreign.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("old.gif")); });
+    foreign.onMessageBox(QMessageBox::Yes, &foreignQuestion);
+    foreign.start();
+    EXPECT_TRUE(dialog.openDialog());
+    EXPECT_TRUE(foreign.finished());
+    EXPECT_TRUE(foreignQuestion.contains(QStringLiteral("old.gif.bmp"))) << foreignQuestion.toStdString();
+    EXPECT_EQ(dialog.fileName(), inFolder(QStringLiteral("old.gif.bmp")));
+
     // Without promptToOverwrite an existing name is taken at once.
     dialog.setPromptToOverwrite(false);
     files_test::ModalScript quiet;
@@ -362,6 +385,22 @@ TEST_F(RealChooserTest, HonoursOverwriteAndFolderChecks) {
     quiet.start();
     EXPECT_TRUE(dialog.openDialog());
     EXPECT_TRUE(quiet.finished());
+}
+
+// Qt's chooser keeps a history in the user's QtProject.conf; the only
+// setting the tool keeps is its own remembered folders.
+TEST_F(RealChooserTest, WritesNoSettingsOfQtsOwn) {
+    const QString qtSettings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
+    // Read now: a QFileInfo looks at the file only when first asked.
+    const bool existed = QFileInfo::exists(qtSettings);
+    const QDateTime modified = QFileInfo(qtSettings).lastModified();
+    script.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("card")); });
+    script.start();
+    EXPECT_TRUE(dialog.openDialog());
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(QFileInfo::exists(qtSettings), existed) << qtSettings.toStdString();
+    EXPECT_EQ(QFileInfo(qtSettings).lastModified(), modified) << qtSettings.toStdString();
 }
 
 TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
@@ -390,7 +429,8 @@ TEST_F(RealChooserTest, OpenKindRefusesAMissingFileAndOpensOnTheLastName) {
 }
 
 // The error box for a too-long path is centred on the main window, wherever
-// that window is.
+// that window is. After a real chooser has been open, the box settles its
+// size a moment after it is shown; it must be centred for its final size.
 TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
     files_test::testApp();
     QWidget window;
@@ -398,6 +438,16 @@ TEST(ErrorBoxPlace, CentredOnTheOwnersWindow) {
     window.setGeometry(500, 300, 426, 401);
     window.show();
     CommonDlg dialog(&window);
+    QTemporaryDir folder;
+    dialog.setDialogKind(DialogKind::Save);
+    dialog.setInitialFolder(folder.path());
+    {
+        files_test::ModalScript choose;
+        choose.onFileDialog([](QFileDialog& d) { files_test::typeAndAccept(d, QStringLiteral("card")); });
+        choose.start();
+        EXPECT_TRUE(dialog.openDialog());
+        EXPECT_TRUE(choose.finished());
+    }
     CommonDlg::setChooser([](const ChooserRequest&) -> std::optional<QString> {
         return QStringLiteral("/tmp/") + QString(300, QLatin1Char('x'));
     });

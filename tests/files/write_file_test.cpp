@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -85,7 +87,7 @@ TEST_P(WriteFileModes, AReadOnlyFileIsRefusedUnlessTheUserMayWriteIt) {
         EXPECT_EQ(permissions(path), 0644u);
     } else {
         EXPECT_FALSE(result.ok);
-        EXPECT_TRUE(result.reason.contains("is not writable")) << result.reason.toStdString();
+        EXPECT_TRUE(result.reason.startsWith(QStringLiteral("没有写入权限（"))) << result.reason.toStdString();
         EXPECT_EQ(readAll(path), QByteArray("old"));
     }
 }
@@ -98,20 +100,49 @@ TEST_P(WriteFileModes, AFailedWriteLeavesTheFolderAsItWas) {
     const struct {
         const char* why;
         QString path;
+        QString reason;  // how the reason starts
     } cases[] = {
-        {"empty name", QString()},
-        {"no such folder", dir.filePath("none/card.bmp")},
-        {"the folder is a file", dir.filePath("afile/card.bmp")},
-        {"the name is a folder", dir.filePath("folder")},
-        {"a name too long", dir.filePath(QString(300, QLatin1Char('n')))},
+        {"empty name", QString(), QStringLiteral("没有文件名")},
+        {"no such folder", dir.filePath("none/card.bmp"), QStringLiteral("文件夹不存在（")},
+        {"the folder is a file", dir.filePath("afile/card.bmp"), QStringLiteral("路径中有一项不是文件夹（")},
+        {"the name is a folder", dir.filePath("folder"), QStringLiteral("这个名字是一个文件夹（")},
+        {"a name too long", dir.filePath(QString(300, QLatin1Char('n'))), QStringLiteral("文件名太长（")},
     };
     for (const auto& c : cases) {
         const files::WriteResult result = files::writeFile(c.path, {Bytes{1, 2, 3}}, GetParam());
         EXPECT_FALSE(result.ok) << c.why;
-        EXPECT_FALSE(result.reason.isEmpty()) << c.why;
+        EXPECT_TRUE(result.reason.startsWith(c.reason)) << c.why << ": " << result.reason.toStdString();
         EXPECT_EQ(everyEntry(dir.path()), before) << c.why;
     }
     EXPECT_EQ(readAll(dir.filePath("afile")), QByteArray("not a folder"));
+}
+
+// The reasons a user meets are in Chinese, each followed by the system's own
+// text; any other reason is the system's text alone.
+TEST(FailureReason, CommonReasonsInChineseWithTheSystemsTextAfterThem) {
+    const struct {
+        int error;
+        const char* words;  // empty: the system's text alone
+    } rows[] = {
+        {EROFS, "文件系统是只读的"},
+        {ENOSPC, "磁盘空间不足"},
+        {EDQUOT, "超出了磁盘配额"},
+        {EACCES, "没有写入权限"},
+        {EPERM, "没有写入权限"},
+        {ENAMETOOLONG, "文件名太长"},
+        {ENOENT, "文件夹不存在"},
+        {ENOTDIR, "路径中有一项不是文件夹"},
+        {EISDIR, "这个名字是一个文件夹"},
+        {EFBIG, "文件太大"},
+        {EIO, ""},
+        {EBUSY, ""},
+    };
+    for (const auto& row : rows) {
+        const QString system = QString::fromLocal8Bit(std::strerror(row.error));
+        const QString words = QString::fromUtf8(row.words);
+        const QString want = words.isEmpty() ? system : words + QStringLiteral("（") + system + QStringLiteral("）");
+        EXPECT_EQ(files::failureReason(row.error), want) << "errno " << row.error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, WriteFileModes, ::testing::Values(WriteMode::Synced, WriteMode::Batch),

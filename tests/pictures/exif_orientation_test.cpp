@@ -180,12 +180,23 @@ TEST(ExifOrientation, JpegShownUpright) {
                 ASSERT_EQ(pixel(upright, x, y), pixel(stored, sx, sy)) << "upright pixel " << x << ", " << y;
             }
     }
-    // An XMP segment beside the EXIF one does not count; a second EXIF one
-    // contradicts the first, and the picture is shown as stored.
+    // An XMP segment beside the EXIF one does not count; of two EXIF ones
+    // the first counts, as photo viewers and EXIF tools read them.
     const ByteVector xmp{'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a',
                          'd', 'o', 'b', 'e', '.', 'c', 'o', 'm', '/', 0};
-    EXPECT_EQ(picture(decodeJpeg(withApp1(plain, {xmp, exifSegment(6)}))).width, h) << "EXIF after XMP";
-    EXPECT_EQ(picture(decodeJpeg(withApp1(plain, {exifSegment(6), exifSegment(6)}))).width, w) << "two EXIF segments";
+    const struct {
+        const char* name;
+        std::vector<ByteVector> segments;
+        int width;  // turned: h, as stored: w
+    } rows[] = {
+        {"EXIF after XMP", {xmp, exifSegment(6)}, h},
+        {"two EXIF, the first turned", {exifSegment(6), exifSegment(1)}, h},
+        {"two EXIF, the second turned", {exifSegment(1), exifSegment(6)}, w},
+        {"two EXIF, the first with an orientation of 0", {exifSegment(0), exifSegment(6)}, w},
+        {"XMP between two EXIF", {exifSegment(8), xmp, exifSegment(1)}, h},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(picture(decodeJpeg(withApp1(plain, row.segments))).width, row.width) << row.name;
     // The size hint is upright: twice 4 × 8 upright is 8 × 16 stored, which
     // half the stored 32 × 16 keeps; unturned, 8 × 16 would need full size.
     const auto hinted = decodeJpeg(withApp1(plain, {exifSegment(6)}), DrawSizeHint{4, 8});

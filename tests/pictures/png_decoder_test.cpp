@@ -87,6 +87,33 @@ TEST(PngDecoder, Rejects) {
     }
 }
 
+// The header's methods: compression 0, filter 0 and interlace 0 or 1 (the
+// interlaced fixture above) are the only ones the format defines; any other
+// is refused by name.
+TEST(PngDecoder, RefusesMethodsTheFormatDoesNotDefine) {
+    const ByteVector good = readFixture("pictures/png/pillow-rgb.png");
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+        const char* reason;
+    } rows[] = {
+        {"compression method 1", 26, 1, "compression method"},
+        {"compression method 255", 26, 255, "compression method"},
+        {"filter method 1", 27, 1, "filter method"},
+        {"filter method 64", 27, 64, "filter method"},
+        {"interlace method 2", 28, 2, "interlace method"},
+    };
+    for (const auto& row : rows) {
+        const auto result = decodePng(support::pngWithHeaderByte(good, row.at, row.value));
+        const auto* failure = std::get_if<Failure>(&result);
+        ASSERT_NE(failure, nullptr) << row.name << ": decoded, want a failure";
+        EXPECT_EQ(failure->kind, FailureKind::Malformed) << row.name;
+        EXPECT_NE(failure->reason.find(row.reason), std::string::npos)
+            << row.name << ": have \"" << failure->reason << "\", want \"" << row.reason << "\"";
+    }
+}
+
 // PngSuite (when the shared test data are present): every valid file decodes
 // and every file it marks broken (names starting with "x") fails, except
 // xcsn0g01, whose only fault is the checksum of its last IDAT chunk: the

@@ -270,6 +270,15 @@ inline Bytes pngWithSize(Bytes png, std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// The PNG with one IHDR byte replaced (24 bit depth, 25 colour type, 26
+// compression method, 27 filter method, 28 interlace method) and the
+// checksum made right.
+inline Bytes pngWithHeaderByte(Bytes png, std::size_t at, std::uint8_t value) {
+    png.at(at) = value;
+    setBe32(png, 29, pngCrc(png.data() + 12, 17));
+    return png;
+}
+
 // JPEG: files come from their writers (tests/data/pictures/); rows patch
 // them. The segments of a well-formed file from the start marker to the end
 // marker: each marker, where its 0xFF is and where the segment ends (for a

@@ -220,6 +220,15 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
         {"unknown option", QStringList{"--colour", "red"}, 2, "unknown option"},
         {"scale with a list", QStringList{"--csv", dir.filePath("cards.csv"), "--out-dir", dir.path(), "--scale", "2"},
          2, "--scale cannot be used with --csv"},
+        // An extension it cannot write is refused, whatever the bytes would be.
+        {"a .gif output",
+         {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("card.gif")},
+         2,
+         "card.gif\": a card is written only as BMP (.bmp), PNG (.png) or JPEG (.jpg, .jpeg)"},
+        {"a .webp output",
+         {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("card.webp")},
+         2,
+         "a card is written only as BMP (.bmp), PNG (.png) or JPEG (.jpg, .jpeg)"},
         {"no output folder",
          {"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "-o", dir.filePath("no/such/folder/card.bmp")},
          1,
@@ -233,6 +242,7 @@ TEST(RenderOneCard, RefusesBadInputWithOneLineAndWritesNothing) {
         EXPECT_TRUE(run.errorLines[0].contains(QString::fromUtf8(c.message))) << run.errorLines[0].toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
+    EXPECT_FALSE(QFile::exists(dir.filePath("card.gif")) || QFile::exists(dir.filePath("card.webp")));
 }
 
 TEST(RenderHelp, DocumentsBothModes) {
@@ -291,7 +301,8 @@ TEST(RenderList, ReportsBadRowsByLineAndStillRendersTheRest) {
               "f,1,missing.jpg,f.bmp\n"     // line 8: photo that does not exist
               "g,1,broken.jpg,keep.bmp\n"   // line 9: photo that does not decode
               "h,3,,a.bmp\n"                // line 10: output name used on line 2
-              "i,x,,i.bmp\n");              // line 11: template not a number
+              "i,x,,i.bmp\n"                // line 11: template not a number
+              "j,1,,j.gif\n");              // line 12: an extension it cannot write
     const RenderRun run = runRender({"--csv", list, "--out-dir", outDir});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList want = {
@@ -302,12 +313,13 @@ TEST(RenderList, ReportsBadRowsByLineAndStillRendersTheRest) {
         list + ":9: photo ",
         list + ":10: duplicate output name \"a.bmp\" (already used on line 2)",
         list + ":11: template \"x\" is not 1 to 4",
+        list + ":12: file \"j.gif\": a card is written only as BMP (.bmp), PNG (.png) or JPEG (.jpg, .jpeg)",
     };
     ASSERT_EQ(run.errorLines.size(), want.size()) << run.errorLines.join('\n').toStdString();
     for (int i = 0; i < want.size(); ++i)
         EXPECT_TRUE(run.errorLines[i].contains(want[i]))
             << "have " << run.errorLines[i].toStdString() << ", want " << want[i].toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("2 of 9 cards written"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("2 of 10 cards written"))) << run.out.toStdString();
     EXPECT_EQ(QDir(outDir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"a.bmp", "d.bmp", "keep.bmp"}));
     EXPECT_EQ(readAll(outDir + "/keep.bmp"), QByteArray("an older file that a failed row must not touch"));

@@ -14,6 +14,7 @@
 
 #include <sched.h>
 
+#include "card/card_image.h"
 #include "card/card_layout.h"
 #include "card/photo_path.h"
 #include "card_renderer.h"
@@ -215,6 +216,8 @@ BatchResult renderBatch(const QString& csvPath, const BatchOptions& options, con
             if (const auto first = claimedBy.constFind(name); first != claimedBy.constEnd())
                 return QStringLiteral("duplicate output name \"%1\" (already used on line %2)").arg(name).arg(*first);
             claimedBy.insert(name, record.line);
+            if (!card::hasCardExtension(name))
+                return QStringLiteral("file \"%1\": a card is written only as %2").arg(name, card::cardTypesText());
 
             if (const QString text = value(Template); !text.trimmed().isEmpty()) {
                 const auto index = parseTemplateNumber(text);

@@ -12,13 +12,13 @@
 #include <map>
 #include <optional>
 
+#include "card/card_image.h"
 #include "card/card_layout.h"
 #include "card/card_sheet.h"
 #include "card/card_templates.h"
 #include "card/photo_path.h"
 #include "card_batch.h"
 #include "card_renderer.h"
-#include "card/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 
@@ -57,8 +57,9 @@ One card:
                      size (%10 x %11 at 3); above 1 only as PNG or JPEG
   -o, --output FILE  where to write the card: a PNG when FILE ends in .png,
                      a JPEG for .jpg or .jpeg, a PDF page for .pdf (the card
-                     at its true size, see Paper), else a 24-bit BMP
-                     (336054 bytes)
+                     at its true size, see Paper), a 24-bit BMP (336054
+                     bytes) for .bmp or a name without an extension; any
+                     other extension is refused
 
 A list of cards:
   --csv FILE         a UTF-8 CSV list, one card per row. Its first line names
@@ -70,8 +71,9 @@ A list of cards:
                                   (default: the placeholder photo)
                        date       YYYY-MM-DD (default: today)
                        file       output name inside DIR, no "/"; .png gives
-                                  PNG, .jpg JPEG, anything else BMP (default:
-                                  card-NNNN.bmp, NNNN the data row's number)
+                                  PNG, .jpg or .jpeg JPEG, .bmp or no
+                                  extension BMP (default: card-NNNN.bmp,
+                                  NNNN the data row's number)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)
   --pdf FILE         also, or instead, lay every card out in one PDF, in
@@ -84,7 +86,7 @@ A list of cards:
   --jobs N           make N cards at once (default: one per available core)
   A bad row (a field beyond the named columns, a template other than 1 to %3,
   a sex or date not as above, a photo that does not load, an output name used
-  before) is reported as FILE:LINE: reason and skipped; the other rows are
+  before or with another extension) is reported as FILE:LINE: reason and skipped; the other rows are
   still made. An unknown or repeated column name in the first line stops
   the list before any card is made. On a terminal a progress bar is shown;
   a summary line ends the run.
@@ -295,6 +297,11 @@ int renderOne(const Arguments& args) {
         return kExitUsage;
     }
     const bool pdf = render::isPdfPath(job.outputPath);
+    if (!pdf && !card::hasCardExtension(job.outputPath)) {
+        printError(QStringLiteral("cannot write \"%1\": a card is written only as %2 or PDF (.pdf)")
+                       .arg(job.outputPath, card::cardTypesText()));
+        return kExitUsage;
+    }
     if (!pdf) {
         for (const char* sheetOnly : {"paper", "card-mm"}) {
             if (args.values.count(QString::fromLatin1(sheetOnly))) {
