@@ -2,14 +2,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
 #include <QShortcut>
+#include <QToolBar>
 #include <QUrl>
 
 #include <span>
@@ -58,6 +65,10 @@ public:
 
     void copy() const { copyCardToClipboard(picture()); }
 
+    void print() const {
+        if (sharing_.printed) showPrintDialog(window_, sharing_.printed());
+    }
+
     // Each item shows the key that does the same anywhere in the window.
     void showMenu(const QPoint& at) {
         QMenu menu(canvas_);
@@ -66,8 +77,14 @@ public:
         QAction* saveItem = menu.addAction(QStringLiteral("保存名片…"), [this] {
             if (sharing_.save) sharing_.save();
         });
+        QAction* printItem = menu.addAction(QStringLiteral("打印名片…"), [this] { print(); });
+        printItem->setShortcut(kPrintCardShortcut);
+        QAction* pdfItem = menu.addAction(QStringLiteral("导出 PDF…"), [this] {
+            if (sharing_.exportPdf) sharing_.exportPdf();
+        });
+        pdfItem->setShortcutVisibleInContextMenu(false);  // it has no key
         saveItem->setShortcut(sharing_.saveShortcut);
-        for (QAction* item : {copyItem, saveItem}) item->setShortcutVisibleInContextMenu(true);
+        for (QAction* item : {copyItem, saveItem, printItem}) item->setShortcutVisibleInContextMenu(true);
         menu.exec(at);
     }
 
@@ -148,6 +165,79 @@ void installCardSharing(QWidget& window, QWidget& canvas, CardSharing sharing) {
     QObject::connect(copy, &QShortcut::activated, filter, [filter] { filter->copy(); });
     canvas.setToolTip(QStringLiteral("名片：可拖到别的程序里，右键可复制或保存。") +
                       toolTipText(QStringLiteral("复制名片"), kCopyCardShortcut));
+    auto* print = new QShortcut(kPrintCardShortcut, &window);
+    print->setContext(Qt::WindowShortcut);
+    QObject::connect(print, &QShortcut::activated, filter, [filter] { filter->print(); });
+}
+
+std::vector<std::uint8_t> cardPagePdf(const card::PrintedCard& printed, card::PrintChoice choice,
+                                      const QPageSize& pageSize) {
+    const std::optional<card::SheetGeometry> geometry = card::sheetGeometry(pageSize);
+    if (!geometry || printed.isNull()) return {};
+    return card::cardsPdf(*geometry, card::cardsFor(choice, *geometry, printed),
+                          printed.texts.empty() ? QString() : printed.texts.front().text);
+}
+
+namespace {
+
+std::function<std::optional<card::PrintChoice>(QWidget*)>& printChoiceQuestion() {
+    static std::function<std::optional<card::PrintChoice>(QWidget*)> question;
+    return question;
+}
+
+}  // namespace
+
+std::optional<card::PrintChoice> askPrintChoice(QWidget* parent) {
+    if (printChoiceQuestion()) return printChoiceQuestion()(parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("导出 PDF"), QStringLiteral("导出一张名片，还是一整页名片？"),
+                    QMessageBox::Cancel, parent);
+    QPushButton* one = box.addButton(QStringLiteral("一张名片"), QMessageBox::AcceptRole);
+    QPushButton* sheet = box.addButton(QStringLiteral("整页名片"), QMessageBox::AcceptRole);
+    box.setDefaultButton(one);
+    box.exec();
+    if (box.clickedButton() == one) return card::PrintChoice::OneCard;
+    if (box.clickedButton() == sheet) return card::PrintChoice::FullSheet;
+    return std::nullopt;
+}
+
+void setPrintChoiceQuestion(std::function<std::optional<card::PrintChoice>(QWidget*)> question) {
+    printChoiceQuestion() = std::move(question);
+}
+
+bool printCard(QPrinter& printer, const card::PrintedCard& printed, card::PrintChoice choice) {
+    // The page is laid out from the paper's corner, whatever margins the
+    // printer keeps: the cut marks sit well inside them.
+    printer.setFullPage(true);
+    const std::optional<card::SheetGeometry> geometry = card::sheetGeometry(printer.pageLayout().pageSize());
+    if (!geometry || printed.isNull()) return false;
+    card::SheetPainter sheets(printer, *geometry);
+    if (!sheets.isActive()) return false;
+    for (const card::PrintedCard* one : card::cardsFor(choice, *geometry, printed)) sheets.add(*one);
+    sheets.finish();
+    return true;
+}
+
+void showPrintDialog(QWidget* parent, const card::PrintedCard& printed) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(card::fullPageLayout(printer.pageLayout().pageSize()));
+    printer.setFullPage(true);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印名片"));
+    auto* choice = new QComboBox(&dialog);
+    choice->addItem(QStringLiteral("一张名片"));
+    choice->addItem(QStringLiteral("整页名片"));
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        bar->addWidget(choice);
+    }
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        printCard(*target, printed,
+                  choice->currentIndex() == 1 ? card::PrintChoice::FullSheet : card::PrintChoice::OneCard);
+    });
+    QObject::connect(choice, &QComboBox::currentIndexChanged, &dialog, [&dialog] {
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) preview->updatePreview();
+    });
+    dialog.exec();
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // The ways a card leaves the window besides "制作", and the way a photo
-// comes in: the card's right-click menu ("复制名片", "保存名片…"),
-// Ctrl+Shift+C anywhere in the window, dragging the card out as an image and
+// comes in: the card's right-click menu ("复制名片", "保存名片…", "打印名片…",
+// "导出 PDF…"), Ctrl+Shift+C and Ctrl+P anywhere in the window, dragging the card out as an image and
 // a PNG file, and dropping a file anywhere on the window.
 #pragma once
 
@@ -10,8 +10,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "card/card_sheet.h"
+
+class QPrinter;
 
 namespace app {
 
@@ -21,10 +28,33 @@ struct CardSharing {
     std::function<void()> save;                        // what "制作" does
     std::function<void(const QString&)> setPhotoPath;  // what browsing does with a chosen path
     QKeySequence saveShortcut;                         // the key of "制作", shown beside "保存名片…"
+    std::function<card::PrintedCard()> printed;        // the same card for paper (card_sheet.h)
+    std::function<void()> exportPdf;                   // what "导出 PDF…" does
 };
 
 // Copies the card anywhere in the window; plain Ctrl+C stays the boxes'.
 inline const QKeySequence kCopyCardShortcut{Qt::CTRL | Qt::SHIFT | Qt::Key_C};
+// Prints the card ("打印名片…") anywhere in the window.
+inline const QKeySequence kPrintCardShortcut{Qt::CTRL | Qt::Key_P};
+
+// The page a printed or exported card makes on `pageSize` paper: the card at
+// its true size (card_sheet.h), once or as a full sheet of copies. Empty
+// bytes when the card cannot be drawn.
+std::vector<std::uint8_t> cardPagePdf(const card::PrintedCard& printed, card::PrintChoice choice,
+                                      const QPageSize& pageSize = card::pageSizeOf(card::Paper::A4));
+
+// Asks whether to lay out one card or a full sheet; nothing when cancelled.
+// Tests replace the question with setPrintChoiceQuestion.
+std::optional<card::PrintChoice> askPrintChoice(QWidget* parent);
+void setPrintChoiceQuestion(std::function<std::optional<card::PrintChoice>(QWidget*)> question);
+
+// Draws the card on `printer` (its paper, at its resolution, full page) as
+// `choice` asks. False when the printer cannot be painted on.
+bool printCard(QPrinter& printer, const card::PrintedCard& printed, card::PrintChoice choice);
+
+// "打印名片…" and Ctrl+P: Qt's print dialog with a preview of the page, and a
+// choice in its tool bar of one card or a full sheet.
+void showPrintDialog(QWidget* parent, const card::PrintedCard& printed);
 
 // Sets the sharing up on `window`, whose card is shown by `canvas`, and gives
 // the canvas a tooltip that tells of it. It lasts as long as the window.

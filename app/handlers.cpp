@@ -83,6 +83,26 @@ QImage finishedCard(bool bmp) {
     return card != nullptr ? card->finishedCard(bmp ? 1 : card::kLargestCardScale) : QImage();
 }
 
+// The card for paper: the window's card document as it stands (inputs,
+// photo and date), once the photo the box names has been decoded, as a
+// copied or saved card waits for it.
+card::PrintedCard printedCardNow() {
+    WindowCard* card = windowCard();
+    if (card == nullptr) return {};
+    card->finishedCard(card::kLargestCardScale);
+    return card::printedCard(card->document());
+}
+
+// "导出 PDF…": one card or a full sheet, then where to write it.
+void exportCardPdf() {
+    const std::optional<MainControls> c = mainControls();
+    if (!c) return;
+    const std::optional<card::PrintChoice> choice = askPrintChoice(c->window);
+    if (!choice) return;
+    files::saveCardPdf(*c->chooser, {c->name->text(), c->photoPath->text(),
+                                     [choice] { return cardPagePdf(printedCardNow(), *choice); }});
+}
+
 // The window fit: the client area becomes as wide as the lower frame plus its
 // left margin on both sides, and as high as the lower frame plus its top
 // margin above and its left margin below. The sums are formed in double
@@ -148,7 +168,7 @@ void onWindowCreated() {
                                 now->photoPath->replaceText(path);
                             }
                         },
-                        makeButtonShortcut(window)});
+                        makeButtonShortcut(window), &printedCardNow, &exportCardPdf});
     drawCard();
 }
 

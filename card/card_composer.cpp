@@ -35,6 +35,8 @@ ComposeResult composeCardWithPhoto(Surface& surface, const CardInputs& inputs, c
         surface.drawRectangle(area.left() + ring, area.top() + ring, area.left() + area.width() - ring,
                               area.top() + area.height() - ring);
 
+    if (!inputs.drawTexts) return photo;
+
     useCardFont(surface, *design);
     surface.setTextColour(design->colour);
     surface.setTextScale(s);

@@ -16,6 +16,9 @@ struct CardInputs {
     QString name;
     QString sex;
     QString age;
+    // Off for a card whose texts are drawn by someone else: a printed card
+    // draws the pictures from this raster and writes the texts as text.
+    bool drawTexts = true;
 };
 
 struct CardDate {
@@ -45,7 +48,7 @@ enum class ComposeResult {
 // em height. Scale 1 is the card as the window has always drawn it. Each
 // text is first fitted into its blank on the 1x card (text_fit.h): a text
 // too long for it is written smaller, or cut with "…", the same at every
-// scale.
+// scale. With `inputs.drawTexts` off everything but the texts is drawn.
 //
 // The photo is read through a card document of its own (card_document.h),
 // decoded on this thread; the window and the renderer keep a document.

@@ -183,6 +183,10 @@ void CardDocument::setInputs(const CardInputs& inputs) {
     setSex(inputs.sex);
     setAge(inputs.age);
     setPhotoText(inputs.photoPath);
+    if (impl_->inputs.drawTexts != inputs.drawTexts) {
+        impl_->inputs.drawTexts = inputs.drawTexts;
+        impl_->cardChanged();
+    }
 }
 
 void CardDocument::setDate(std::optional<CardDate> date) {

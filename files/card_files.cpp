@@ -155,4 +155,45 @@ void saveCard(CommonDlg& dialog, const CardToSave& card) {
     rememberFolder(ChooserRole::Save, QFileInfo(path).absolutePath());
 }
 
+void saveCardPdf(CommonDlg& dialog, const CardPdfToSave& card) {
+    // The image chooser's state, given back afterwards: a PDF is no type
+    // "制作" offers.
+    const QString filter = dialog.filter();
+    const int filterIndex = dialog.filterIndex();
+    const QString extension = dialog.defaultExtension();
+    const QString last = dialog.fileName();
+    const QString lastFolder = dialog.initialFolder();
+    const auto restore = [&] {
+        dialog.setFilter(filter);
+        dialog.setFilterIndex(filterIndex);
+        dialog.setDefaultExtension(extension);
+        dialog.setFileName(last);
+        dialog.setInitialFolder(lastFolder);
+    };
+
+    dialog.setFilter(QString::fromUtf16(kPdfFilter));
+    dialog.setFilterIndex(0);
+    dialog.setDialogKind(DialogKind::Save);
+    dialog.setDefaultExtension(QStringLiteral("pdf"));
+    const QString pdfName = suggestedFileName(card.name, QStringLiteral("pdf"));
+    const QString folder = saveFolder(last);
+    dialog.setInitialFolder(folder);
+    dialog.setFileName(QDir(folder).filePath(pdfName));
+    const bool chosen = dialog.openDialog();
+    const QString path = dialog.fileName();
+    restore();
+    if (!chosen) return;
+
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const std::vector<std::uint8_t> bytes = card.pdf ? card.pdf() : std::vector<std::uint8_t>();
+    if (bytes.empty()) {
+        showErrorBox(dialog.ownerWindow(), QStringLiteral("没有可导出的名片，文件“%1”没有写入。").arg(shownPath));
+        return;
+    }
+    const WriteResult result = writeFile(path, {std::span<const std::uint8_t>(bytes)});
+    if (!result.ok)
+        showErrorBox(dialog.ownerWindow(),
+                     QStringLiteral("无法导出名片到文件“%1”：\n%2").arg(shownPath, result.reason));
+}
+
 }  // namespace files

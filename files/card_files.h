@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "files/common_dlg.h"
 
@@ -52,6 +54,23 @@ QString proposedFileName(const QString& folder, const QString& name, const QStri
 // type proposes a free name for that type. A failed save shows an error box
 // naming the file and the reason and leaves any existing file as it was.
 void saveCard(CommonDlg& dialog, const CardToSave& card);
+
+// The PDF chooser's one type.
+inline constexpr const char16_t* kPdfFilter = u"PDF 文件(*.pdf)|*.pdf";
+
+// What exporting a PDF needs from the window: the card's name and the photo
+// box's text, as for saving, and the PDF's bytes, made once a place is chosen.
+struct CardPdfToSave {
+    QString name;
+    QString photoPath;
+    std::function<std::vector<std::uint8_t>()> pdf;
+};
+
+// As saveCard, for a PDF ("导出 PDF…"): the chooser offers PDF files only and
+// a bare name gets ".pdf"; the chooser's image types, and the last name and
+// folder saveCard offers, are as they were afterwards. The file is written
+// by the one atomic writer; a failure shows the error box.
+void saveCardPdf(CommonDlg& dialog, const CardPdfToSave& card);
 
 // The folder a chooser opens in on the first run: the user's pictures
 // folder, else the home folder.

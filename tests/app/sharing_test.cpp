@@ -209,7 +209,8 @@ TEST_F(SharingTest, TheCardsMenuCopiesAndSaves) {
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), canvas()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(canvas(), &event);
-        EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片\tCtrl+Shift+C"), QStringLiteral("保存名片…\tCtrl+S")}));
+        EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片\tCtrl+Shift+C"), QStringLiteral("保存名片…\tCtrl+S"),
+                                      QStringLiteral("打印名片…\tCtrl+P"), QStringLiteral("导出 PDF…")}));
         if (item == 0) {
             EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), largeCard());
         }

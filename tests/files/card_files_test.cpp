@@ -19,8 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "card/surface.h"
 #include "card/card_image.h"
+#include "card/surface.h"
 #include "files/error_box.h"
 #include "files/remembered_folders.h"
 #include "files/write_file.h"
@@ -584,6 +584,39 @@ TEST(WriteFile, WritesThePartsInOrderAndRefusesAnEmptyPath) {
     const files::WriteResult empty = files::writeFile(QString(), {a});
     EXPECT_FALSE(empty.ok);
     EXPECT_FALSE(empty.reason.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardFilesTest, ExportingAPdfWritesItsBytesAndLeavesTheImageChooserAsItWas) {
+    dialog->setFilter(QString::fromUtf16(files::kSaveFilter));
+    dialog->setFilterIndex(1);
+    dialog->setDefaultExtension(QStringLiteral("png"));
+    dialog->setFileName(inFolder(QStringLiteral("earlier.png")));
+    const std::vector<std::uint8_t> pdf = {'%', 'P', 'D', 'F', '-', '1', '.', '4'};
+    const files::CardPdfToSave card{QStringLiteral("李/四"), QString(), [&] { return pdf; }};
+
+    answer = inFolder(QStringLiteral("李_四.pdf"));
+    files::saveCardPdf(*dialog, card);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].defaultExtension, QStringLiteral("pdf"));
+    EXPECT_EQ(requests[0].initialFileName, inFolder(QStringLiteral("李_四.pdf")));
+    EXPECT_EQ(readAll(*answer), pdf);
+    EXPECT_TRUE(errors.empty());
+    // "制作" finds its types, its last choice and its last name again.
+    EXPECT_EQ(dialog->filter(), QString::fromUtf16(files::kSaveFilter));
+    EXPECT_EQ(dialog->filterIndex(), 1);
+    EXPECT_EQ(dialog->defaultExtension(), QStringLiteral("png"));
+    EXPECT_EQ(dialog->fileName(), inFolder(QStringLiteral("earlier.png")));
+
+    // A PDF that cannot be written leaves the old file and says so.
+    writeText(inFolder(QStringLiteral("old.pdf")), "old");
+    answer = inFolder(QStringLiteral("old.pdf"));
+    files::saveCardPdf(*dialog, {QString(), QString(), [] { return std::vector<std::uint8_t>(); }});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(readAll(*answer), (Bytes{'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ odd_dirs=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $
 [ -z "$odd_dirs" ] || fail "folders not 0755 root: $odd_dirs"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo fonts-noto-cjk fonts-noto-color-emoji opencv-data; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libjpeg62-turbo fonts-noto-cjk fonts-noto-color-emoji opencv-data; do
   grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "section: $(dpkg-deb -f "$deb" Section)"

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "card/card_composer.h"
 #include "card/surface.h"
 #include "support/application.h"
+#include "support/pdf_tools.h"
 
 namespace {
 
@@ -363,3 +365,157 @@ TEST(RenderList, KeepsOutputInsideTheOutputFolder) {
 }
 
 }  // namespace
+
+// --- Cards on paper ---
+
+TEST(RenderPdf, OneCardOnAPageOfTheAskedPaperAtTheAskedSize) {
+    TESS_SKIP_WITHOUT_PDF_TOOLS();
+    struct Case {
+        QStringList options;
+        QSizeF pagePoints;
+        QSizeF cardMm;
+    };
+    const Case cases[] = {
+        {{}, {595.28, 841.89}, {90, 63}},
+        {{"--paper", "letter", "--card-mm", "85x59.5"}, {612, 792}, {85, 59.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("card.PDF"));
+        const RenderRun run = runRender(QStringList{"--template", "3", "--name", "赵小女", "--sex", "女", "--age", "7",
+                                                    "--date", "2025-01-09", "-o", pdf} +
+                                        c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+        EXPECT_EQ(support::pdfPages(pdf), 1);
+        const QSizeF size = support::pdfPageSizePoints(pdf);
+        EXPECT_NEAR(size.width(), c.pagePoints.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.pagePoints.height(), 0.5);
+        EXPECT_EQ(support::pdfText(pdf).count(QStringLiteral("赵小女")), 2);
+
+        // The card is the first slot of the sheet: the grid centred on the page.
+        const QSizeF pageMm(size.width() * 25.4 / 72, size.height() * 25.4 / 72);
+        const int columns = int((pageMm.width() - 10) / c.cardMm.width());
+        const int rows = int((pageMm.height() - 10) / c.cardMm.height());
+        const QPointF cornerMm((pageMm.width() - columns * c.cardMm.width()) / 2,
+                               (pageMm.height() - rows * c.cardMm.height()) / 2);
+        const QImage page = support::pdfPage(pdf, 1, 300);
+        const QRect expected =
+            QRectF(support::mmToDots(cornerMm.x(), 300), support::mmToDots(cornerMm.y(), 300),
+                   support::mmToDots(c.cardMm.width(), 300), support::mmToDots(c.cardMm.height(), 300))
+                .toRect();
+        const QRect found = support::inkedBox(page, expected.adjusted(-12, -12, 12, 12));
+        EXPECT_NEAR(found.left(), expected.left(), 1);
+        EXPECT_NEAR(found.top(), expected.top(), 1);
+        EXPECT_NEAR(found.width(), expected.width(), 2);
+        EXPECT_NEAR(found.height(), expected.height(), 2);
+    }
+}
+
+TEST(RenderPdf, ACsvListToSheetsReportsItsBadRowsAndLaysOutTheRestInOrder) {
+    TESS_SKIP_WITHOUT_PDF_TOOLS();
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("cards.csv"));
+    QByteArray text = "name,template,photo\n";
+    for (int i = 1; i <= 10; ++i) text += "名" + QByteArray::number(i) + "号," + QByteArray::number(i % 4 + 1) + ",\n";
+    text += "坏,9,\n";             // line 12: template 9
+    text += "缺,1,missing.jpg\n";  // line 13: no such photo
+    writeText(list, text);
+    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
+    const RenderRun run = runRender({"--csv", list, "--pdf", pdf});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errorLines.size(), 2) << run.errorLines.join('\n').toStdString();
+    EXPECT_TRUE(run.errorLines[0].contains(list + ":12: template \"9\" is not 1 to 4"));
+    EXPECT_TRUE(run.errorLines[1].contains(list + ":13: photo "));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("10 of 12 cards written to ") + pdf)) << run.out.toStdString();
+
+    EXPECT_EQ(support::pdfPages(pdf), 2);  // 8 + 2
+    const QString words = support::pdfText(pdf);
+    qsizetype last = -1;
+    for (int i = 1; i <= 10; ++i) {
+        const qsizetype at = words.indexOf(QStringLiteral("名%1号").arg(i));
+        EXPECT_GT(at, last) << "card " << i;
+        last = at;
+    }
+    EXPECT_FALSE(words.contains(QStringLiteral("坏")));
+    EXPECT_FALSE(words.contains(QStringLiteral("缺")));
+    // Only the PDF: without --out-dir no image file is made.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"cards.csv", "sheets.pdf"}));
+
+    // A list whose every row fails writes no PDF and leaves an old one alone.
+    writeText(pdf, "an older PDF");
+    writeText(list, "name,template\n坏,9\n");
+    const RenderRun none = runRender({"--csv", list, "--pdf", pdf});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(readAll(pdf), QByteArray("an older PDF"));
+}
+
+TEST(RenderList, ManyWorkersWriteTheSameFilesAndMessagesAsOne) {
+    QTemporaryDir dir;
+    QFile::copy(kPhoto, dir.filePath(QStringLiteral("face.bmp")));
+    const QString list = dir.filePath(QStringLiteral("cards.csv"));
+    QByteArray text = "name,sex,age,template,photo,date,file\n";
+    const char* sexes[] = {"男", "女", "保密"};
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray type = i % 3 == 0 ? ".png" : i % 3 == 1 ? ".jpg" : ".bmp";
+        text += "张" + n + "," + sexes[i % 3] + "," + n + "," + QByteArray::number(i % 4 + 1) + "," +
+                (i % 5 == 0   ? "face.bmp"
+                 : i % 7 == 0 ? "nothing.bmp"
+                              : "") +
+                ",2025-01-09,card" + n + type + "\n";
+    }
+    writeText(list, text);
+    struct Outcome {
+        RenderRun run;
+        QMap<QString, QByteArray> files;
+    };
+    const auto batch = [&](const char* jobs) {
+        Outcome outcome;
+        const QString out = dir.filePath(QStringLiteral("out-%1").arg(jobs));
+        outcome.run = runRender({"--csv", list, "--out-dir", out, "--jobs", jobs});
+        for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
+            outcome.files[name] = readAll(out + "/" + name);
+        return outcome;
+    };
+    const Outcome one = batch("1");
+    const Outcome four = batch("4");
+    EXPECT_EQ(one.run.exitCode, 1);  // the rows naming nothing.bmp
+    EXPECT_EQ(four.run.exitCode, one.run.exitCode);
+    EXPECT_EQ(four.run.errorLines, one.run.errorLines);
+    EXPECT_EQ(four.run.out.section(' ', 0, 3), one.run.out.section(' ', 0, 3));
+    EXPECT_EQ(one.files.size(), 40 - 4);
+    EXPECT_TRUE(four.files == one.files) << "the files differ between one worker and four";
+}
+
+TEST(RenderPdf, RefusesSheetOptionsItCannotHonour) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("cards.csv"));
+    writeText(list, "name\na\n");
+    const QStringList card = {"--template", "1", "--name", "a", "--sex", "男", "--age", "1"};
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {card + QStringList{"-o", dir.filePath("a.pdf"), "--paper", "a5"}, "--paper \"a5\" is not a4 or letter"},
+        {card + QStringList{"-o", dir.filePath("a.pdf"), "--card-mm", "85x55"}, "proportions"},
+        {card + QStringList{"-o", dir.filePath("a.pdf"), "--card-mm", "wide"}, "is not WIDTHxHEIGHT"},
+        {card + QStringList{"-o", dir.filePath("a.pdf"), "--card-mm", "300x210"}, "does not fit"},
+        {card + QStringList{"-o", dir.filePath("a.pdf"), "--scale", "2"}, "--scale cannot be used with a PDF"},
+        {card + QStringList{"-o", dir.filePath("a.png"), "--paper", "a4"}, "--paper is for a PDF"},
+        {{"--csv", list, "--out-dir", dir.filePath("out"), "--card-mm", "90x63"}, "--card-mm is for the PDF"},
+        {{"--csv", list}, "--csv needs --out-dir, --pdf or both"},
+        {{"--csv", list, "--pdf", dir.filePath("a.pdf"), "--jobs", "0"}, "--jobs \"0\" is not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RenderRun run = runRender(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        ASSERT_EQ(run.errorLines.size(), 1) << run.errorLines.join('\n').toStdString();
+        EXPECT_TRUE(run.errorLines[0].contains(QString::fromUtf8(c.message))) << run.errorLines[0].toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"cards.csv"});
+}

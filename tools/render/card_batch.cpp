@@ -4,14 +4,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sched.h>
 
 #include "card/card_image.h"
 #include "card/card_layout.h"
 #include "card/photo_path.h"
 #include "card_renderer.h"
 #include "csv_table.h"
+#include "files/write_file.h"
 #include "job_fields.h"
 
 namespace render {
@@ -32,9 +40,101 @@ bool isPlainFileName(const QString& name) {
            name != QStringLiteral("..");
 }
 
+// A data row: its line, what is wrong with it before any card is made, and
+// its card.
+struct Row {
+    int line = 0;
+    QString problem;
+    CardJob job;
+};
+
+// Makes the rows' cards on `options.workers` threads (every core for 0) and
+// hands each row's outcome to `done` on the calling thread, in the rows'
+// order: the problem (empty when the card was made) and, when `printed` is
+// asked for, the card for paper. Workers run at most a few rows ahead of
+// the row being handed over, so that only a few cards for paper are kept.
+//
+// Each worker makes its cards in a card document of its own (its photo
+// decoder and canvases), so no picture state is shared between them.
+void makeCards(const std::vector<Row>& rows, const BatchOptions& options, bool images, bool printed,
+               const std::function<void(int, const QString&, card::PrintedCard*)>& done) {
+    struct Outcome {
+        bool ready = false;
+        QString problem;
+        std::unique_ptr<card::PrintedCard> printed;
+    };
+    const int total = static_cast<int>(rows.size());
+    const int workers = std::clamp(options.workers > 0 ? options.workers : availableCores(), 1, std::max(1, total));
+    const int ahead = 4 * workers;
+    std::vector<Outcome> outcomes(rows.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int next = 0;
+    int handed = 0;
+
+    const auto work = [&] {
+        CardRenderer renderer;
+        for (;;) {
+            int index = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return next >= total || next < handed + ahead; });
+                if (next >= total) return;
+                index = next++;
+            }
+            const Row& row = rows[size_t(index)];
+            Outcome outcome;
+            outcome.problem = row.problem;
+            if (outcome.problem.isEmpty() && images) {
+                outcome.problem = renderer.compose(row.job);
+                if (outcome.problem.isEmpty()) outcome.problem = renderer.write(row.job);
+            }
+            if (outcome.problem.isEmpty() && printed) {
+                outcome.printed = std::make_unique<card::PrintedCard>();
+                outcome.problem = renderer.composePrinted(row.job, *outcome.printed);
+            }
+            {
+                const std::lock_guard lock(mutex);
+                outcome.ready = true;
+                outcomes[size_t(index)] = std::move(outcome);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    for (int i = 0; i < workers; ++i) threads.emplace_back(work);
+    for (int index = 0; index < total; ++index) {
+        Outcome outcome;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return outcomes[size_t(index)].ready; });
+            outcome = std::move(outcomes[size_t(index)]);
+            handed = index + 1;
+        }
+        changed.notify_all();
+        done(index, outcome.problem, outcome.printed.get());
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
 
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, QThread::idealThreadCount());
+}
+
 BatchResult renderBatch(const QString& csvPath, const QString& outDir, const BatchReport& report) {
+    BatchOptions options;
+    options.outDir = outDir;
+    return renderBatch(csvPath, options, report);
+}
+
+BatchResult renderBatch(const QString& csvPath, const BatchOptions& options, const BatchReport& report) {
+    const QString& outDir = options.outDir;
     BatchResult result;
     auto errorAt = [&](int line, const QString& reason) {
         report.error(QStringLiteral("%1:%2: %3").arg(csvPath).arg(line).arg(reason));
@@ -82,7 +182,7 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
     if (result.unusable) return result;
 
     const QDir out(outDir);
-    if (!out.mkpath(QStringLiteral("."))) {
+    if (!outDir.isEmpty() && !out.mkpath(QStringLiteral("."))) {
         report.error(outDir + QStringLiteral(": cannot create the output folder"));
         result.unusable = true;
         return result;
@@ -90,12 +190,14 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
     const QDir listFolder = QFileInfo(csvPath).absoluteDir();
     const card::CardDate today = card::CardDate::today();  // one date for the whole batch
 
-    CardRenderer renderer;
+    std::vector<Row> rows;
     QHash<QString, int> claimedBy;  // output name → line of the row that named it first
     const int total = int(records.size()) - 1;
     result.rows = total;
+    rows.reserve(size_t(total));
     for (int row = 1; row <= total; ++row) {
         const CsvRecord& record = records[size_t(row)];
+        CardJob job;
         const QString reason = [&]() -> QString {
             if (!record.error.isEmpty()) return record.error;
             if (record.fields.size() > header.fields.size())
@@ -117,7 +219,6 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
             if (!card::hasCardExtension(name))
                 return QStringLiteral("file \"%1\": a card is written only as %2").arg(name, card::cardTypesText());
 
-            CardJob job;
             if (const QString text = value(Template); !text.trimmed().isEmpty()) {
                 const auto index = parseTemplateNumber(text);
                 if (!index) return QStringLiteral("template \"%1\" is not 1 to %2").arg(text).arg(card::kTemplateCount);
@@ -138,12 +239,38 @@ BatchResult renderBatch(const QString& csvPath, const QString& outDir, const Bat
             job.inputs.age = value(Age);
             if (const QString photo = card::trimPhotoPath(value(Photo)); !photo.isEmpty())
                 job.inputs.photoPath = listFolder.absoluteFilePath(photo);
-            job.outputPath = out.filePath(name);
-            return renderer.render(job);
+            if (!outDir.isEmpty()) job.outputPath = out.filePath(name);
+            return {};
         }();
-        if (reason.isEmpty()) ++result.written;
-        else errorAt(record.line, reason);
-        if (report.progress) report.progress(row, total);
+        rows.push_back(Row{record.line, reason, std::move(job)});
+    }
+
+    // The cards are made on the workers; the rows are reported, and the
+    // cards laid out, here, in the list's order.
+    std::unique_ptr<card::PdfSheets> pdf;
+    if (!options.pdfPath.isEmpty())
+        pdf = std::make_unique<card::PdfSheets>(options.sheet, QFileInfo(csvPath).completeBaseName());
+    makeCards(rows, options, !outDir.isEmpty(), pdf != nullptr,
+              [&](int row, const QString& reason, card::PrintedCard* printed) {
+                  if (reason.isEmpty()) {
+                      ++result.written;
+                      if (pdf && printed) pdf->add(*printed);
+                  } else {
+                      errorAt(rows[size_t(row)].line, reason);
+                  }
+                  if (report.progress) report.progress(row + 1, total);
+              });
+    if (pdf) {
+        const std::vector<std::uint8_t> bytes = pdf->finish();
+        if (bytes.empty()) {
+            report.error(options.pdfPath + QStringLiteral(": not written: no card was made"));
+            result.pdfFailed = true;
+        } else if (const files::WriteResult written = files::writeFile(
+                       options.pdfPath, {std::span<const std::uint8_t>(bytes)}, files::WriteMode::Batch);
+                   !written.ok) {
+            report.error(QStringLiteral("cannot write %1: %2").arg(options.pdfPath, written.reason));
+            result.pdfFailed = true;
+        }
     }
     return result;
 }

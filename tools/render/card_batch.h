@@ -1,5 +1,8 @@
-// `tessivanev-render --csv FILE --out-dir DIR`: one card per row of a CSV
-// list, all in one process on one card canvas.
+// `tessivanev-render --csv FILE [--out-dir DIR] [--pdf FILE]`: one card per
+// row of a CSV list, as image files in a folder, laid out on the pages of a
+// PDF, or both. The cards are made on every available core, each worker on
+// card canvases of its own; messages, progress and the PDF's pages follow
+// the list's order whatever order the cards are finished in.
 //
 // The first record names the columns, in any order, among name, sex, age,
 // template, photo, date and file (any case); a column may be left out:
@@ -11,7 +14,7 @@
 //   date        YYYY-MM-DD (default today)
 //   file        the output name inside DIR, a plain name without "/"; ".png"
 //               gives PNG, ".jpg" JPEG, anything else BMP (default card-NNNN.bmp, NNNN the
-//               data row's number)
+//               data row's number); checked the same way without DIR
 // A header naming an unknown or repeated column stops the batch before any
 // card is made: a misspelt column would otherwise be silently ignored.
 #pragma once
@@ -21,13 +24,16 @@
 #include <cstdio>
 #include <functional>
 
+#include "card/card_sheet.h"
+
 namespace render {
 
 struct BatchResult {
-    int rows = 0;           // data rows seen
-    int written = 0;        // cards written
-    bool unusable = false;  // the list could not be read at all (no card was attempted)
-    bool allSucceeded() const { return !unusable && written == rows; }
+    int rows = 0;            // data rows seen
+    int written = 0;         // cards written
+    bool unusable = false;   // the list could not be read at all (no card was attempted)
+    bool pdfFailed = false;  // the PDF asked for was not written
+    bool allSucceeded() const { return !unusable && !pdfFailed && written == rows; }
 };
 
 struct BatchReport {
@@ -37,6 +43,22 @@ struct BatchReport {
     std::function<void(int, int)> progress;
 };
 
+struct BatchOptions {
+    QString outDir;             // the cards' image files go here; empty for none
+    QString pdfPath;            // every card laid out in this PDF; empty for none
+    card::SheetGeometry sheet;  // the PDF's paper, card size and grid
+    int workers = 0;            // cards made at once; 0 for every available core
+};
+
+// At least one of outDir and pdfPath is given. The PDF is written (atomically,
+// once every row is done) when at least one card was made; `written` counts
+// the cards made.
+BatchResult renderBatch(const QString& csvPath, const BatchOptions& options, const BatchReport& report);
+
+// The cards as image files in `outDir`, on every available core.
 BatchResult renderBatch(const QString& csvPath, const QString& outDir, const BatchReport& report);
+
+// The number of workers `workers` = 0 stands for: the cores this process may run on.
+int availableCores();
 
 }  // namespace render

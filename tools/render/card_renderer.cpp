@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "card/card_image.h"
 #include "card/card_layout.h"
 #include "card/photo_path.h"
-#include "card/card_image.h"
 #include "files/write_file.h"
 #include "job_fields.h"
 #include "photo_problem.h"
@@ -23,9 +23,40 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+bool isPdfPath(const QString& path) { return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
+
+const card::SheetGeometry& CardRenderer::defaultSheet() {
+    static const card::SheetGeometry sheet = *card::sheetGeometry(card::Paper::A4);
+    return sheet;
+}
+
 CardRenderer::CardRenderer() = default;
 
-QString CardRenderer::render(const CardJob& job) {
+QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& sheet) {
+    if (isPdfPath(job.outputPath)) {
+        card::PrintedCard printed;
+        if (QString problem = composePrinted(job, printed); !problem.isEmpty()) return problem;
+        const card::PrintedCard* cards[] = {&printed};
+        const std::vector<std::uint8_t> pdf = card::cardsPdf(sheet, cards, job.inputs.name);
+        if (pdf.empty()) return QStringLiteral("the card gave no PDF");
+        return written(job.outputPath, pdf);
+    }
+    if (QString problem = compose(job); !problem.isEmpty()) return problem;
+    return write(job);
+}
+
+// What became of the job's card in the document: nothing when it is as
+// asked, else why not.
+QString CardRenderer::problem(const CardJob& job) const {
+    if (document_.result() == card::ComposeResult::TemplateOutOfRange)
+        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
+    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
+    if (!photo.isEmpty() && document_.photoState() != card::PhotoState::Loaded)
+        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(document_.photoFailure());
+    return {};
+}
+
+QString CardRenderer::compose(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
     if (job.scale > 1 && card::imageTypeOf(job.outputPath) == card::ImageType::Bmp)
@@ -37,16 +68,22 @@ QString CardRenderer::render(const CardJob& job) {
     document_.setDate(job.date);
     document_.loadPhotoNow();  // the renderer waits for its photo
     lastScale_ = job.scale;
-    const QImage& picture = document_.card(job.scale);
-    if (document_.result() == card::ComposeResult::TemplateOutOfRange)
-        return QStringLiteral("template must be 1 to %1").arg(card::kTemplateCount);
-    const QString photo = card::trimPhotoPath(job.inputs.photoPath);
-    if (!photo.isEmpty() && document_.photoState() != card::PhotoState::Loaded)
-        return QStringLiteral("photo ") + photo + QLatin1Char(' ') + photoProblem(document_.photoFailure());
+    document_.card(job.scale);
+    return problem(job);
+}
+
+QString CardRenderer::write(const CardJob& job) {
     // The file's type follows its name's extension, as the window saves it.
-    const std::vector<std::uint8_t> bytes = card::encodeImage(picture, card::imageTypeOf(job.outputPath));
+    const std::vector<std::uint8_t> bytes = card::encodeImage(card(), card::imageTypeOf(job.outputPath));
     if (bytes.empty()) return QStringLiteral("the card canvas gave no picture");
     return written(job.outputPath, bytes);
+}
+
+QString CardRenderer::composePrinted(const CardJob& job, card::PrintedCard& printed) {
+    document_.setInputs(job.inputs);
+    document_.setDate(job.date);
+    printed = card::printedCard(document_);
+    return problem(job);
 }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "card/card_document.h"
+#include "card/card_sheet.h"
 #include "card_job.h"
 
 namespace render {
@@ -19,7 +20,18 @@ public:
     // that is named but does not load is an error here, where the window
     // would silently show the default photo or the template. A card at a
     // scale above 1 is written only as PNG or JPEG (a BMP card is always 1x).
-    QString render(const CardJob& job);
+    // A job whose output is a PDF (isPdfPath) gets one card on a page of
+    // `sheet`'s paper, at its card size.
+    QString render(const CardJob& job, const card::SheetGeometry& sheet = defaultSheet());
+
+    // render() in its two steps: compose() the job's card (its problem, if
+    // any), then write() it to the job's image file.
+    QString compose(const CardJob& job);
+    QString write(const CardJob& job);
+
+    // The job's card for paper (card_sheet.h), made in this renderer's
+    // document; the problem, if any, as compose() says it.
+    QString composePrinted(const CardJob& job, card::PrintedCard& printed);
 
     // The card document the jobs are made in, one after another: a photo
     // named again is not decoded again (for tests and the benchmark).
@@ -27,9 +39,16 @@ public:
     // The card the last render made.
     const QImage& card() { return document_.card(lastScale_); }
 
+    static const card::SheetGeometry& defaultSheet();
+
 private:
+    QString problem(const CardJob& job) const;
+
     card::CardDocument document_;
     int lastScale_ = 1;
 };
+
+// Whether an output name asks for a PDF: it ends in ".pdf", any case.
+bool isPdfPath(const QString& path);
 
 }  // namespace render

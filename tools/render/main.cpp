@@ -14,6 +14,7 @@
 
 #include "card/card_image.h"
 #include "card/card_layout.h"
+#include "card/card_sheet.h"
 #include "card/card_templates.h"
 #include "card/photo_path.h"
 #include "card_batch.h"
@@ -32,7 +33,9 @@ const char16_t kHelp[] =
     uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
                     [--photo PATH] [--date YYYY-MM-DD] [--scale S] -o FILE
-  tessivanev-render --csv FILE --out-dir DIR
+  tessivanev-render --template N ... -o FILE.pdf [--paper P] [--card-mm WxH]
+  tessivanev-render --csv FILE [--out-dir DIR] [--pdf FILE] [--paper P]
+                    [--card-mm WxH] [--jobs N]
   tessivanev-render --help
 
 Makes the same %1 x %2 card as the Tessivanev window, without a window.
@@ -53,9 +56,10 @@ One card:
                      every picture, text and frame at S times its place and
                      size (%10 x %11 at 3); above 1 only as PNG or JPEG
   -o, --output FILE  where to write the card: a PNG when FILE ends in .png,
-                     a JPEG for .jpg or .jpeg, a 24-bit BMP (336054 bytes)
-                     for .bmp or a name without an extension; any other
-                     extension is refused
+                     a JPEG for .jpg or .jpeg, a PDF page for .pdf (the card
+                     at its true size, see Paper), a 24-bit BMP (336054
+                     bytes) for .bmp or a name without an extension; any
+                     other extension is refused
 
 A list of cards:
   --csv FILE         a UTF-8 CSV list, one card per row. Its first line names
@@ -72,12 +76,30 @@ A list of cards:
                                   NNNN the data row's number)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)
+  --pdf FILE         also, or instead, lay every card out in one PDF, in
+                     the list's order, a full sheet to a page (8 to an A4
+                     or Letter page at the default size) with cut marks.
+                     At least one of --out-dir and --pdf is needed; without
+                     --out-dir no image file is made, and the file column
+                     is still checked as above. Written only when at least
+                     one card was made.
+  --jobs N           make N cards at once (default: one per available core)
   A bad row (a field beyond the named columns, a template other than 1 to %3,
   a sex or date not as above, a photo that does not load, an output name used
   before or with another extension) is reported as FILE:LINE: reason and skipped; the other rows are
   still made. An unknown or repeated column name in the first line stops
   the list before any card is made. On a terminal a progress bar is shown;
   a summary line ends the run.
+
+Paper (a PDF page; the window prints the same way):
+  --paper P          a4 (the default) or letter
+  --card-mm WxH      the card's size in millimetres (default 90x63), in the
+                     card's %1 x %2 proportions (within 1 %). As many cards
+                     as fit with 5 mm margins make a sheet, centred; one card
+                     takes the sheet's first place. Thin cut marks are drawn
+                     in the margins only, never on a card. The texts stay
+                     text in the PDF (selectable, searchable, the font
+                     embedded); the pictures are drawn from the %10 x %11 card.
 
 Files are written atomically: each appears complete under its name or not
 at all, and an existing file is replaced only by a complete new one. The
@@ -152,9 +174,10 @@ struct Arguments {
 // Splits "--name value", "--name=value" and "-o value". Returns the problem, if any.
 QString parseArguments(const QStringList& args, Arguments& parsed) {
     static const QStringList kValueOptions = {
-        QStringLiteral("template"), QStringLiteral("name"), QStringLiteral("sex"),    QStringLiteral("age"),
-        QStringLiteral("photo"),    QStringLiteral("date"), QStringLiteral("output"), QStringLiteral("csv"),
-        QStringLiteral("out-dir"),  QStringLiteral("scale")};
+        QStringLiteral("template"), QStringLiteral("name"),  QStringLiteral("sex"),    QStringLiteral("age"),
+        QStringLiteral("photo"),    QStringLiteral("date"),  QStringLiteral("output"), QStringLiteral("csv"),
+        QStringLiteral("out-dir"),  QStringLiteral("scale"), QStringLiteral("pdf"),    QStringLiteral("paper"),
+        QStringLiteral("card-mm"),  QStringLiteral("jobs")};
     for (int i = 1; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -183,6 +206,54 @@ QString parseArguments(const QStringList& args, Arguments& parsed) {
         parsed.values[name] = *value;
     }
     return {};
+}
+
+// The paper and card size of --paper and --card-mm (A4, 90 x 63 mm by
+// default). Nothing, after saying why, when either is wrong.
+std::optional<card::SheetGeometry> sheetOf(const Arguments& args) {
+    card::Paper paper = card::Paper::A4;
+    if (const auto given = args.values.find(QStringLiteral("paper")); given != args.values.end()) {
+        const QString name = given->second.toLower();
+        if (name == QStringLiteral("a4")) paper = card::Paper::A4;
+        else if (name == QStringLiteral("letter")) paper = card::Paper::Letter;
+        else {
+            printError(QStringLiteral("--paper \"%1\" is not a4 or letter").arg(given->second));
+            return std::nullopt;
+        }
+    }
+    QSizeF cardMm = card::kDefaultCardMm;
+    if (const auto given = args.values.find(QStringLiteral("card-mm")); given != args.values.end()) {
+        const QStringList parts = given->second.toLower().split(QLatin1Char('x'));
+        bool wide = false;
+        bool high = false;
+        if (parts.size() == 2) cardMm = QSizeF(parts[0].toDouble(&wide), parts[1].toDouble(&high));
+        if (!wide || !high || !(cardMm.width() > 0) || !(cardMm.height() > 0)) {
+            printError(
+                QStringLiteral("--card-mm \"%1\" is not WIDTHxHEIGHT in millimetres (e.g. 90x63)").arg(given->second));
+            return std::nullopt;
+        }
+        if (!card::hasCardProportions(cardMm)) {
+            printError(QStringLiteral("--card-mm %1 does not keep the card's %2 x %3 proportions (%4x%5 does)")
+                           .arg(given->second)
+                           .arg(card::kCardWidth)
+                           .arg(card::kCardHeight)
+                           .arg(cardMm.width())
+                           .arg(card::cardHeightForWidthMm(cardMm.width()), 0, 'g', 4));
+            return std::nullopt;
+        }
+    }
+    const auto sheet = card::sheetGeometry(paper, cardMm);
+    if (!sheet) {
+        const QSizeF paperMm = card::paperSizeMm(paper);
+        printError(QStringLiteral("a %1 x %2 mm card does not fit on the %3 x %4 mm paper with %5 mm margins")
+                       .arg(cardMm.width())
+                       .arg(cardMm.height())
+                       .arg(paperMm.width())
+                       .arg(paperMm.height())
+                       .arg(card::kLeastMarginMm));
+        return std::nullopt;
+    }
+    return sheet;
 }
 
 int renderOne(const Arguments& args) {
@@ -225,9 +296,25 @@ int renderOne(const Arguments& args) {
         printError(QStringLiteral("-o needs a file name"));
         return kExitUsage;
     }
-    if (!card::hasCardExtension(job.outputPath)) {
-        printError(QStringLiteral("cannot write \"%1\": a card is written only as %2")
+    const bool pdf = render::isPdfPath(job.outputPath);
+    if (!pdf && !card::hasCardExtension(job.outputPath)) {
+        printError(QStringLiteral("cannot write \"%1\": a card is written only as %2 or PDF (.pdf)")
                        .arg(job.outputPath, card::cardTypesText()));
+        return kExitUsage;
+    }
+    if (!pdf) {
+        for (const char* sheetOnly : {"paper", "card-mm"}) {
+            if (args.values.count(QString::fromLatin1(sheetOnly))) {
+                printError(QStringLiteral("--%1 is for a PDF: -o FILE.pdf").arg(QString::fromLatin1(sheetOnly)));
+                return kExitUsage;
+            }
+        }
+    }
+    const std::optional<card::SheetGeometry> sheet = sheetOf(args);
+    if (!sheet) return kExitUsage;
+    if (pdf && args.values.count(QStringLiteral("scale"))) {
+        printError(
+            QStringLiteral("--scale cannot be used with a PDF (the card is printed at its true size: --card-mm)"));
         return kExitUsage;
     }
     if (args.values.count(QStringLiteral("scale"))) {
@@ -248,7 +335,7 @@ int renderOne(const Arguments& args) {
     }
 
     render::CardRenderer renderer;
-    if (const QString problem = renderer.render(job); !problem.isEmpty()) {
+    if (const QString problem = renderer.render(job, *sheet); !problem.isEmpty()) {
         printError(problem);
         return kExitFailed;
     }
@@ -257,9 +344,39 @@ int renderOne(const Arguments& args) {
 }
 
 int renderList(const Arguments& args) {
-    if (!args.values.count(QStringLiteral("out-dir"))) {
-        printError(QStringLiteral("--csv needs --out-dir (see --help)"));
+    const bool toFolder = args.values.count(QStringLiteral("out-dir")) != 0;
+    const bool toPdf = args.values.count(QStringLiteral("pdf")) != 0;
+    if (!toFolder && !toPdf) {
+        printError(QStringLiteral("--csv needs --out-dir, --pdf or both (see --help)"));
         return kExitUsage;
+    }
+    if (!toPdf) {
+        for (const char* sheetOnly : {"paper", "card-mm"}) {
+            if (args.values.count(QString::fromLatin1(sheetOnly))) {
+                printError(QStringLiteral("--%1 is for the PDF: --pdf FILE").arg(QString::fromLatin1(sheetOnly)));
+                return kExitUsage;
+            }
+        }
+    }
+    const std::optional<card::SheetGeometry> sheet = sheetOf(args);
+    if (!sheet) return kExitUsage;
+    render::BatchOptions options;
+    options.sheet = *sheet;
+    if (toFolder) options.outDir = args.values.at(QStringLiteral("out-dir"));
+    if (toPdf) {
+        options.pdfPath = args.values.at(QStringLiteral("pdf"));
+        if (options.pdfPath.isEmpty()) {
+            printError(QStringLiteral("--pdf needs a file name"));
+            return kExitUsage;
+        }
+    }
+    if (const auto jobs = args.values.find(QStringLiteral("jobs")); jobs != args.values.end()) {
+        bool number = false;
+        options.workers = jobs->second.toInt(&number);
+        if (!number || jobs->second.trimmed() != jobs->second || options.workers < 1) {
+            printError(QStringLiteral("--jobs \"%1\" is not a number of 1 or more").arg(jobs->second));
+            return kExitUsage;
+        }
     }
     // A list is made at 1x: its rows may name BMP files.
     if (args.values.count(QStringLiteral("scale"))) {
@@ -273,7 +390,6 @@ int renderList(const Arguments& args) {
             return kExitUsage;
         }
     }
-    const QString outDir = args.values.at(QStringLiteral("out-dir"));
     ProgressBar bar(isatty(STDERR_FILENO) != 0);
     render::BatchReport report;
     report.error = [&](const QString& line) {
@@ -281,12 +397,20 @@ int renderList(const Arguments& args) {
         printError(line);
     };
     report.progress = [&](int done, int total) { bar.show(done, total); };
-    const render::BatchResult result = render::renderBatch(args.values.at(QStringLiteral("csv")), outDir, report);
+    const render::BatchResult result = render::renderBatch(args.values.at(QStringLiteral("csv")), options, report);
     bar.clear();
     if (result.unusable) return kExitFailed;
-    files::syncFolder(outDir);
+    QStringList places;
+    if (toFolder) {
+        files::syncFolder(options.outDir);
+        places << options.outDir;
+    }
+    if (toPdf) {
+        files::syncFolder(QFileInfo(options.pdfPath).absolutePath());
+        places << options.pdfPath;
+    }
     std::printf("%d of %d cards written to %s; %d rows failed\n", result.written, result.rows,
-                outDir.toLocal8Bit().constData(), result.rows - result.written);
+                places.join(QStringLiteral(" and ")).toLocal8Bit().constData(), result.rows - result.written);
     return result.allSucceeded() ? kExitOk : kExitFailed;
 }
 
