@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
+#include "card/photo_framing.h"
 #include "card/surface.h"
 
 namespace card {
@@ -19,6 +22,11 @@ struct CardInputs {
     // Off for a card whose texts are drawn by someone else: a printed card
     // draws the pictures from this raster and writes the texts as text.
     bool drawTexts = true;
+    // How a photo file fills its frame (photo_framing.h), and a hand
+    // framing: the crop in the upright photo's pixels, held at the frame's
+    // proportions inside the photo. The carried placeholder ignores both.
+    PhotoFit fit = kDefaultPhotoFit;
+    std::optional<QRectF> crop = std::nullopt;
 };
 
 struct CardDate {

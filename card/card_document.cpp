@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "card/card_templates.h"
+#include "card/face_finder.h"
+#include "card/photo_framing.h"
 #include "card/photo_path.h"
 #include "card/scaled_artwork.h"
 #include "pictures/assets.h"
@@ -82,6 +84,7 @@ struct CardDocument::Impl {
     std::shared_ptr<const PhotoDecode> shown;
     std::optional<pictures::Failure> failure;
     std::shared_ptr<Decoder> decoder = std::make_shared<Decoder>();
+    bool fullSize = false;
 
     // What was composed: the photo drawn into its frame, and the card, at
     // each scale. While a decode is pending the photo frames stay as they
@@ -108,16 +111,33 @@ struct CardDocument::Impl {
         return ComposeResult::DefaultPhoto;
     }
 
-    // The photo as drawn into its frame at `scale`: stretched into the area
-    // as the canvas stretches a picture.
+    bool photoShown() const { return state == PhotoState::Loaded && shown && !shown->picture.isNull(); }
+
+    // The crop of the photo shown, in its pixels: the hand framing, else the
+    // fit's own (the whole photo when stretched).
+    QRectF crop() const {
+        const QSize photo = shown->picture.size();
+        const QSize frame = photoBoxOf(inputs.templateIndex).size();
+        if (inputs.fit == PhotoFit::Stretch) return QRectF(QPointF(0, 0), QSizeF(photo));
+        if (inputs.crop) return fitCrop(photo, frame, *inputs.crop);
+        return automaticFraming(photo, frame, shown->faces, inputs.fit).crop;
+    }
+
+    // The photo as drawn into its frame at `scale`: the crop scaled into the
+    // area, or, stretched, the whole picture squeezed in as the canvas
+    // stretches a picture (as the placeholder always is).
     const QImage& framedPhoto(int scale, bool smooth) {
         std::optional<QImage>& frame = framed[slot(scale)];
         if (frame) return *frame;
+        const QRect area = scaledRect(photoBoxOf(inputs.templateIndex), scale);
+        if (photoShown() && inputs.fit != PhotoFit::Stretch) {
+            frame = framePhoto(shown->picture, crop(), area.size());
+            return *frame;
+        }
         QImage source;
         if (state == PhotoState::Default) source = defaultPhoto(scale);
-        else if (state == PhotoState::Loaded && shown) source = shown->picture;
+        else if (photoShown()) source = shown->picture;
         // Pending with no frame kept at this scale shows an empty frame.
-        const QRect area = scaledRect(photoBoxOf(inputs.templateIndex), scale);
         if (!source.isNull() && source.size() != area.size())
             source = source.scaled(area.size(), Qt::IgnoreAspectRatio,
                                    smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
@@ -178,6 +198,8 @@ void CardDocument::setAge(const QString& age) {
 }
 
 void CardDocument::setInputs(const CardInputs& inputs) {
+    setFit(inputs.fit);
+    setCrop(inputs.crop);
     setTemplateIndex(inputs.templateIndex);
     setName(inputs.name);
     setSex(inputs.sex);
@@ -229,6 +251,8 @@ bool CardDocument::checkPhoto() {
         return false;
     }
     if (file != d.file || d.state == PhotoState::Default) {
+        // A different photo gets its own automatic framing.
+        if (file != d.file) d.inputs.crop.reset();
         d.file = file;
         d.state = PhotoState::Pending;
         d.failure.reset();
@@ -264,8 +288,12 @@ PhotoRequest CardDocument::photoRequest() const {
 CardDocument::PhotoJob CardDocument::photoJob(const PhotoRequest& request) const {
     // Decoded for the largest card: the smaller ones are drawn from it.
     const QRect largest = scaledRect(photoBoxOf(impl_->inputs.templateIndex), kLargestCardScale);
-    const pictures::DrawSizeHint hint{largest.width(), largest.height()};
-    return [decoder = impl_->decoder, request, hint] {
+    const pictures::DrawSizeHint hint =
+        impl_->fullSize ? pictures::DrawSizeHint{} : pictures::DrawSizeHint{largest.width(), largest.height()};
+    // Faces are looked for once per photo, here, off the owner's thread;
+    // the renderer skips them when its fit does not use them.
+    const bool wantFaces = !impl_->fullSize || impl_->inputs.fit == PhotoFit::Face;
+    return [decoder = impl_->decoder, request, hint, wantFaces] {
         auto decode = std::make_shared<PhotoDecode>();
         decode->path = request.path;
         decode->request = request.number;
@@ -276,6 +304,7 @@ CardDocument::PhotoJob CardDocument::photoJob(const PhotoRequest& request) const
             decode->failure = std::move(*failure);
         } else {
             decode->picture = pictureImage(std::get<pictures::Picture>(result), DrawingState::cardCanvas());
+            if (wantFaces && !decode->picture.isNull()) decode->faces = findFaces(decode->picture);
             if (decode->picture.isNull())
                 decode->failure =
                     pictures::Failure{pictures::FailureKind::OutOfMemory, "out of memory drawing the picture", 0};
@@ -322,6 +351,49 @@ const QImage& CardDocument::card(int scale) {
     }
     return surface.memoryPicture();
 }
+
+void CardDocument::setFit(PhotoFit fit) {
+    if (impl_->inputs.fit == fit) return;
+    impl_->inputs.fit = fit;
+    impl_->inputs.crop.reset();
+    impl_->photoChanged();
+}
+
+void CardDocument::setCrop(std::optional<QRectF> crop) {
+    if (impl_->inputs.crop == crop) return;
+    impl_->inputs.crop = crop;
+    impl_->photoChanged();
+}
+
+void CardDocument::panPhoto(QPointF delta) {
+    if (!impl_->photoShown() || impl_->inputs.fit == PhotoFit::Stretch) return;
+    const QSize photo = impl_->shown->picture.size();
+    const QSize frame = photoBoxOf(impl_->inputs.templateIndex).size();
+    const QRectF crop = impl_->crop();
+    // The photo follows the pointer: the crop moves the other way.
+    const double perCardPixel = crop.width() / frame.width();
+    setCrop(panCrop(photo, frame, crop, -delta * perCardPixel));
+}
+
+void CardDocument::zoomPhoto(QPointF at, double factor) {
+    if (!impl_->photoShown() || impl_->inputs.fit == PhotoFit::Stretch || factor <= 0) return;
+    const QSize photo = impl_->shown->picture.size();
+    const QRect box = photoBoxOf(impl_->inputs.templateIndex);
+    const QRectF crop = impl_->crop();
+    const double perCardPixel = crop.width() / box.width();
+    const QPointF onPhoto = crop.topLeft() + (at - QPointF(box.topLeft())) * perCardPixel;
+    setCrop(zoomCrop(photo, box.size(), crop, onPhoto, factor));
+}
+
+std::optional<PhotoFraming> CardDocument::framing() const {
+    if (!impl_->photoShown()) return std::nullopt;
+    const QSize photo = impl_->shown->picture.size();
+    return PhotoFraming{impl_->crop(), chooseFace(photo, impl_->shown->faces)};
+}
+
+QSize CardDocument::photoSize() const { return impl_->photoShown() ? impl_->shown->picture.size() : QSize(); }
+
+void CardDocument::setFullSizePhoto(bool full) { impl_->fullSize = full; }
 
 ComposeResult CardDocument::result() const { return impl_->result; }
 

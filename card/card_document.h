@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "card/card_composer.h"
 #include "card/card_layout.h"
@@ -43,6 +44,7 @@ struct PhotoDecode {
     QString path;                              // the file, as read
     std::uint64_t request = 0;                 // the request it answers
     QImage picture;                            // upright, as the canvas draws it; null when it failed
+    std::vector<QRect> faces;                  // frontal faces found in it, in its pixels, largest first
     std::optional<pictures::Failure> failure;  // why it failed
     // The entry as stat saw it before the read: a failed entry that still
     // looks the same is not decoded again.
@@ -74,6 +76,26 @@ public:
     void setSex(const QString& sex);
     void setAge(const QString& age);
     void setInputs(const CardInputs& inputs);
+    // How the photo fills its frame; a new fit drops a hand framing.
+    void setFit(PhotoFit fit);
+    // The hand framing, in the photo's pixels (photoSize()): nothing for the
+    // fit's own framing. Held inside the photo at the frame's proportions.
+    void setCrop(std::optional<QRectF> crop);
+    // The photo moved inside its frame by `delta` card pixels at scale 1 (a
+    // drag on the card), and zoomed by `factor` (above 1 closer) around
+    // `at`, a point of the 1x card. Both start from the framing shown and
+    // leave a hand framing; a different photo drops it.
+    void panPhoto(QPointF delta);
+    void zoomPhoto(QPointF at, double factor);
+    // The framing the card shows: the crop and the face chosen, in the
+    // photo's pixels; nothing while no photo file is shown.
+    std::optional<PhotoFraming> framing() const;
+    // The size of the decoded photo: the pixels framing() counts in.
+    QSize photoSize() const;
+    // Decode the photo at its full size (the renderer, whose framings are
+    // given and reported in the photo's own pixels), not for the largest card.
+    void setFullSizePhoto(bool full);
+
     // A fixed date for the card, or nothing for the clock's date.
     void setDate(std::optional<CardDate> date);
     const CardInputs& inputs() const;

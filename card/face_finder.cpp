@@ -38,9 +38,11 @@ struct Detector {
     }
 };
 
+// Never destroyed: a search still running on a worker thread when the
+// program ends must not find its cascade gone.
 Detector& detector() {
-    static Detector instance;
-    return instance;
+    static Detector* instance = new Detector;
+    return *instance;
 }
 
 // The cascade's window, the smallest face it can find.

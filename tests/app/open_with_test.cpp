@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
+#include "app/window_card.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
 #include "card/card_layout.h"
-#include "app/draw_panel.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST(OpenWith, TheFirstCardIsDrawnOnceWithThePhoto) {
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
 
+    app::waitForPhoto();  // decoded off the GUI thread
     const QImage shown = shownCard(*window);
     EXPECT_EQ(shown, composed(photo));
     EXPECT_NE(shown.copy(card::kPhotoArea), composed(QString()).copy(card::kPhotoArea)) << "the default photo";

@@ -190,6 +190,7 @@ void sweepPhotos(const std::filesystem::path& folder, PhotoSweep& sweep) {
 
         CardInputs inputs;
         inputs.photoPath = QString::fromStdString(path);
+        inputs.fit = card::PhotoFit::Stretch;  // the photo squeezed into the frame, as the canvas stretches it
         Surface surface(400, 280, DrawingState::cardCanvas());
         card::composeCard(surface, inputs, kDate);
         const QImage card = surface.memoryPicture();
