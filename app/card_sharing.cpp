@@ -1,5 +1,6 @@
 #include "app/card_sharing.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -85,6 +86,17 @@ public:
         pdfItem->setShortcutVisibleInContextMenu(false);  // it has no key
         saveItem->setShortcut(sharing_.saveShortcut);
         for (QAction* item : {copyItem, saveItem, printItem}) item->setShortcutVisibleInContextMenu(true);
+        if (sharing_.fit && sharing_.setFit) {
+            // How the photo fills its frame: one of three, the current one checked.
+            menu.addSeparator();
+            auto* fits = new QActionGroup(&menu);
+            for (const card::PhotoFit fit : card::kPhotoFits) {
+                QAction* item = menu.addAction(card::photoFitMenuText(fit), [this, fit] { sharing_.setFit(fit); });
+                item->setCheckable(true);
+                item->setChecked(sharing_.fit() == fit);
+                fits->addAction(item);
+            }
+        }
         menu.exec(at);
     }
 
@@ -106,10 +118,14 @@ private:
 
     bool mouseEvent(QMouseEvent* event) {
         if (event->type() == QEvent::MouseButtonPress) {
-            if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+            if (event->button() == Qt::LeftButton) {
+                pressedAt_ = event->position().toPoint();
+                // A press on a framed photo moves the photo, not the card.
+                onPhoto_ = sharing_.holdsPhoto && sharing_.holdsPhoto(pressedAt_);
+            }
             return false;
         }
-        if (!(event->buttons() & Qt::LeftButton) ||
+        if (onPhoto_ || !(event->buttons() & Qt::LeftButton) ||
             (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return false;
         std::unique_ptr<QMimeData> data = cardDragData(picture(), sharing_.name ? sharing_.name() : QString());
@@ -126,6 +142,7 @@ private:
     QWidget* canvas_;
     CardSharing sharing_;
     QPoint pressedAt_;
+    bool onPhoto_ = false;
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "card/photo_framing.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +32,12 @@ struct CardSharing {
     QKeySequence saveShortcut;                         // the key of "制作", shown beside "保存名片…"
     std::function<card::PrintedCard()> printed;        // the same card for paper (card_sheet.h)
     std::function<void()> exportPdf;                   // what "导出 PDF…" does
+    // The photo's fit, offered in the menu, and whether a press at a point
+    // of the card takes hold of the photo (moving it in its frame) rather
+    // than of the card (dragging it out).
+    std::function<card::PhotoFit()> fit = {};
+    std::function<void(card::PhotoFit)> setFit = {};
+    std::function<bool(QPoint)> holdsPhoto = {};
 };
 
 // Copies the card anywhere in the window; plain Ctrl+C stays the boxes'.

@@ -154,21 +154,24 @@ void onWindowCreated() {
     // A relative photo path is read from the program's own folder until a
     // chooser has been used (see onBrowseClicked).
     windowCard->document().setBaseFolder(QCoreApplication::applicationDirPath());
-    installCardSharing(window, *c->canvas,
-                       {[] { return finishedCard(false); },
-                        [] {
-                            const std::optional<MainControls> now = mainControls();
-                            return now ? now->name->text() : QString();
-                        },
-                        &onMakeClicked,
-                        [](const QString& path) {
-                            // As browsing: one undo step of the box; the write raises
-                            // TextChanged and redraws once.
-                            if (const std::optional<MainControls> now = mainControls()) {
-                                now->photoPath->replaceText(path);
-                            }
-                        },
-                        makeButtonShortcut(window), &printedCardNow, &exportCardPdf});
+    installCardSharing(
+        window, *c->canvas,
+        {[] { return finishedCard(false); },
+         [] {
+             const std::optional<MainControls> now = mainControls();
+             return now ? now->name->text() : QString();
+         },
+         &onMakeClicked,
+         [](const QString& path) {
+             // As browsing: one undo step of the box; the write raises
+             // TextChanged and redraws once.
+             if (const std::optional<MainControls> now = mainControls()) {
+                 now->photoPath->replaceText(path);
+             }
+         },
+         makeButtonShortcut(window), &printedCardNow, &exportCardPdf, [windowCard] { return windowCard->fit(); },
+         [windowCard](card::PhotoFit fit) { windowCard->setFit(fit); },
+         [windowCard](QPoint point) { return windowCard->holdsPhoto(point); }});
     drawCard();
 }
 

@@ -1,8 +1,11 @@
 #include "app/window_card.h"
 
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include "card/card_templates.h"
 #include "card/photo_path.h"
 
 #include <algorithm>
@@ -30,6 +33,62 @@ WindowCard::WindowCard(QWidget& window, DrawPanel& visible, DrawPanel& twin, QLi
     : QObject(&window), visible_(&visible), twin_(&twin), photoBox_(&photoBox) {
     current() = this;
     connect(&watcher_, &QFutureWatcherBase::finished, this, &WindowCard::decodeEnded);
+    visible.installEventFilter(this);
+}
+
+bool WindowCard::holdsPhoto(QPoint point) const {
+    const card::CardTemplate* design = card::cardTemplate(document_.inputs().templateIndex);
+    return design != nullptr && design->photoBox.contains(point) && document_.framing().has_value() &&
+           document_.inputs().fit != card::PhotoFit::Stretch;
+}
+
+void WindowCard::setFit(card::PhotoFit fit) {
+    document_.setFit(fit);
+    show();
+}
+
+bool WindowCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != visible_) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !holdsPhoto(mouse->position().toPoint())) return false;
+        photoHeldAt_ = mouse->position();
+        visible_->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!photoHeldAt_ || !(mouse->buttons() & Qt::LeftButton)) return false;
+        document_.panPhoto(mouse->position() - *photoHeldAt_);
+        photoHeldAt_ = mouse->position();
+        show();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!photoHeldAt_) return false;
+        photoHeldAt_.reset();
+        visible_->setCursor(Qt::ArrowCursor);
+        return true;
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!holdsPhoto(wheel->position().toPoint())) return false;
+        // One notch (120) zooms by a sixth, closer when turned away from the user.
+        const double notches = wheel->angleDelta().y() / 120.0;
+        if (notches == 0) return true;
+        document_.zoomPhoto(wheel->position(), std::pow(1.0 + 1.0 / 6.0, notches));
+        show();
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!holdsPhoto(mouse->position().toPoint())) return false;
+        document_.setCrop(std::nullopt);
+        show();
+        return true;
+    }
+    default: return false;
+    }
 }
 
 // A running decode holds the document's decoder, not the document: it ends

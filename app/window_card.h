@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 #include "app/draw_panel.h"
 #include "card/card_document.h"
@@ -45,6 +46,13 @@ public:
 
     bool decoding() const { return watcher_.isRunning(); }
 
+    // Whether a press at `point` of the card (1x card pixels) takes hold of
+    // the photo: a photo file is shown, framed (not squeezed), under it.
+    bool holdsPhoto(QPoint point) const;
+    // The photo's fit, as the card's menu offers it; a new fit shows at once.
+    card::PhotoFit fit() const { return document_.inputs().fit; }
+    void setFit(card::PhotoFit fit);
+
     // The scale the visible card is composed at on a screen of `ratio`
     // device pixels per pixel: the next whole scale, at most the largest.
     static int composeScale(qreal ratio);
@@ -57,6 +65,12 @@ public:
 signals:
     // A photo decode ended and the card shows its result.
     void photoShown();
+
+protected:
+    // The photo placed by hand on `画板1`: a drag moves it in its frame, the
+    // wheel zooms around the pointer, a double-click brings back the
+    // automatic framing. Each step redraws at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startDecode();
@@ -71,6 +85,7 @@ private:
     QString photoBoxTip_;  // the box's own tooltip, shown while nothing is wrong
     QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
     bool twinPending_ = false;
+    std::optional<QPointF> photoHeldAt_;  // where the last step of a photo drag was
 };
 
 // The window's card, once onWindowCreated has made it; nullptr before.
