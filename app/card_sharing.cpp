@@ -88,12 +88,13 @@ public:
         for (QAction* item : {copyItem, saveItem, printItem}) item->setShortcutVisibleInContextMenu(true);
         if (sharing_.fit && sharing_.setFit) {
             // How the photo fills its frame: one of three, the current one checked.
-            menu.addSeparator();
+            menu.addSeparator()->setShortcutVisibleInContextMenu(false);
             auto* fits = new QActionGroup(&menu);
             for (const card::PhotoFit fit : card::kPhotoFits) {
                 QAction* item = menu.addAction(card::photoFitMenuText(fit), [this, fit] { sharing_.setFit(fit); });
                 item->setCheckable(true);
                 item->setChecked(sharing_.fit() == fit);
+                item->setShortcutVisibleInContextMenu(false);  // no key
                 fits->addAction(item);
             }
         }

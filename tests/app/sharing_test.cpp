@@ -209,8 +209,11 @@ TEST_F(SharingTest, TheCardsMenuCopiesAndSaves) {
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), canvas()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(canvas(), &event);
+        // Then, past a separator, the photo's three fits.
         EXPECT_EQ(shown, QStringList({QStringLiteral("复制名片\tCtrl+Shift+C"), QStringLiteral("保存名片…\tCtrl+S"),
-                                      QStringLiteral("打印名片…\tCtrl+P"), QStringLiteral("导出 PDF…")}));
+                                      QStringLiteral("打印名片…\tCtrl+P"), QStringLiteral("导出 PDF…"), QString(),
+                                      QStringLiteral("自动裁切（对准人脸）"), QStringLiteral("居中裁切"),
+                                      QStringLiteral("拉伸（原样）")}));
         if (item == 0) {
             EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), largeCard());
         }
