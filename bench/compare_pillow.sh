@@ -6,27 +6,7 @@
 #
 #   bench/compare_pillow.sh [build-dir]      (default: build/perf)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/perf}
-render=$build/tools/render/tessivanev-render
-count=200
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The same cards the Pillow script makes: names 张三0…, sexes and templates in turn.
-sexes=(男 女 保密)
-{
-  echo "name,sex,age,template,date,file"
-  for ((i = 0; i < count; i++)); do
-    printf '张三%d,%s,%d,%d,2025-01-09,card-%04d.bmp\n' "$i" "${sexes[i % 3]}" $((20 + i % 50)) $((i % 4 + 1)) $((i + 1))
-  done
-} >"$work/cards.csv"
-
-now() { date +%s%N; }
-median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
-
-# CPU seconds (user + system) of a command, from GNU time.
-cpu() { /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null && awk '{ printf "%d", ($1 + $2) * 1e6 }' "$work/cpu"; }
+source "$(dirname "$0")/batch_common.sh"
 
 render_runs=() pillow_runs=() render_cpu=() pillow_cpu=()
 for run in 1 2 3; do
