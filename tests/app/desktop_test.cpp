@@ -188,8 +188,14 @@ TEST_F(Desktop, ADragFromTheCardOntoTheCardLeavesThePhotoAndSigtermRemovesItsFil
 
     const QDir folder(temporary.path());
     const QString pattern = QStringLiteral("tessivanev-drag-%1-*").arg(tool.processId());
-    ASSERT_TRUE(waitFor([&] { return folder.entryList({pattern}, QDir::Dirs).size() == 1; }))
-        << "no drag began: its file was never made";
+    // The folder comes first, the card's PNG a moment later, written whole.
+    const auto draggedFiles = [&] {
+        const QStringList folders = folder.entryList({pattern}, QDir::Dirs);
+        return folders.size() == 1
+                   ? QDir(folder.filePath(folders.first())).entryList({QStringLiteral("*.png")}, QDir::Files)
+                   : QStringList();
+    };
+    ASSERT_TRUE(waitFor([&] { return !draggedFiles().isEmpty(); })) << "no drag began: its file was never made";
     const QString dragged = folder.filePath(folder.entryList({pattern}, QDir::Dirs).first());
     EXPECT_EQ(QDir(dragged).entryList({QStringLiteral("*.png")}, QDir::Files),
               QStringList{QStringLiteral("tessi.cn.png")});
