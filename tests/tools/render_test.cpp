@@ -519,3 +519,184 @@ TEST(RenderPdf, RefusesSheetOptionsItCannotHonour) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"cards.csv"});
 }
+
+namespace {
+
+// --- The photo's framing ---
+
+// Two faceless photos: a landscape and a tall strip, so the face fit falls
+// back on the centre crop and every framing is known by hand.
+struct FramingPhotos {
+    QString wide;  // 300 x 200
+    QString tall;  // 100 x 400
+};
+
+FramingPhotos writeFramingPhotos(const QTemporaryDir& dir) {
+    const auto write = [&](const char* name, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    return {write("wide.png", 300, 200), write("tall.png", 100, 400)};
+}
+
+TEST(RenderFraming, ShowFramingReportsTheCropOfEachFitAndAHandCrop) {
+    QTemporaryDir dir;
+    const FramingPhotos photos = writeFramingPhotos(dir);
+    const QString out = dir.filePath(QStringLiteral("card.png"));
+    struct Case {
+        const char* what;
+        QString photo;
+        QStringList options;
+        const char* line;
+    };
+    // The frame is 60 x 65: the largest crop of a 300 x 200 photo is
+    // 184.6 x 200 centred (x 57.7), of a 100 x 400 one 100 x 108.3 with a
+    // third of the 291.7 spare pixels above it (y 97.2).
+    const Case cases[] = {
+        {"face, the default, with no face", photos.wide, {}, "framing: crop 58 0 184 200 face none"},
+        {"centre, landscape", photos.wide, {"--fit", "centre"}, "framing: crop 58 0 184 200 face none"},
+        {"centre, portrait", photos.tall, {"--fit", "centre"}, "framing: crop 0 97 100 109 face none"},
+        {"stretch: the whole photo", photos.wide, {"--fit", "stretch"}, "framing: crop 0 0 300 200 face none"},
+        {"a crop as given", photos.wide, {"--crop", "10,20,60,65"}, "framing: crop 10 20 60 65 face none"},
+        {"a crop with the centre fit",
+         photos.tall,
+         {"--fit=centre", "--crop=0,300,60,65"},
+         "framing: crop 0 300 60 65 face none"},
+        {"a crop past the corner, moved inside",
+         photos.wide,
+         {"--crop", "280,150,60,65"},
+         "framing: crop 240 135 60 65 face none"},
+        {"a crop too wide, cut to the frame's proportions",
+         photos.wide,
+         {"--crop", "0,0,120,65"},
+         "framing: crop 30 0 60 65 face none"},
+        // Reduced to the largest crop around its centre, then moved inside.
+        {"a crop larger than the photo",
+         photos.wide,
+         {"--crop", "0,0,3000,3250"},
+         "framing: crop 115 0 185 200 face none"},
+        {"stretch ignores a crop",
+         photos.wide,
+         {"--fit", "stretch", "--crop", "10,20,60,65"},
+         "framing: crop 0 0 300 200 face none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out);
+        const RenderRun run = runRender(QStringList{"--template", "1", "--name", "a", "--sex", "男", "--age", "1",
+                                                    "--photo", c.photo, "--show-framing", "-o", out} +
+                                        c.options);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+        EXPECT_TRUE(run.errorLines.isEmpty()) << run.errorLines.join('\n').toStdString();
+        EXPECT_EQ(run.out.toStdString(), std::string(c.line) + "\n");
+        EXPECT_TRUE(QFile::exists(out));
+    }
+    // The placeholder photo is never framed: the card, and no line.
+    const RenderRun placeholder =
+        runRender({"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "--show-framing", "-o", out});
+    EXPECT_EQ(placeholder.exitCode, 0);
+    EXPECT_TRUE(placeholder.out.isEmpty()) << placeholder.out.toStdString();
+}
+
+TEST(RenderFraming, ShowFramingReportsTheFaceOfARealPhoto) {
+    const QString photo = QStringLiteral(TESS_SHARED_FACES "/dlib-2008_001009.jpg");
+    if (!QFile::exists(photo)) GTEST_SKIP() << "no shared photos of people beside this checkout";
+    QTemporaryDir dir;
+    const RenderRun run = runRender({"--template", "1", "--name", "a", "--sex", "男", "--age", "1", "--photo", photo,
+                                     "--show-framing", "-o", dir.filePath(QStringLiteral("card.png"))});
+    ASSERT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+    const QStringList words = run.out.trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(words.size(), 11) << run.out.toStdString();  // framing: crop X Y W H face X Y W H
+    EXPECT_EQ(words[0] + words[1] + words[6], QStringLiteral("framing:cropface"));
+    const QRect crop(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt());
+    const QRect face(words[7].toInt(), words[8].toInt(), words[9].toInt(), words[10].toInt());
+    EXPECT_TRUE(crop.contains(face)) << run.out.toStdString();
+    EXPECT_NEAR(double(crop.width()) / crop.height(), 60.0 / 65.0, 0.01);
+    EXPECT_TRUE(run.out.endsWith(QLatin1Char('\n')) && run.out.count(QLatin1Char('\n')) == 1);
+}
+
+TEST(RenderFraming, CsvFitAndCropColumnsMakeTheOneCardCommandsCards) {
+    QTemporaryDir dir;
+    const FramingPhotos photos = writeFramingPhotos(dir);
+    const auto oneCard = [&](const QStringList& options) {
+        const QString out = dir.filePath(QStringLiteral("one.bmp"));
+        QFile::remove(out);
+        const RenderRun run = runRender(QStringList{"--template", "1", "--name", "a", "--sex", "男", "--age", "1",
+                                                    "--photo", photos.wide, "--date", "2025-01-09", "-o", out} +
+                                        options);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
+        return readAll(out);
+    };
+    const QString list = dir.filePath(QStringLiteral("cards.csv"));
+    writeText(list,
+              "name,sex,age,date,photo,FIT,crop,file\n"
+              "a,男,1,2025-01-09,wide.png,,,face.bmp\n"                          // line 2: the default fit
+              "a,男,1,2025-01-09,wide.png,stretch,,stretch.bmp\n"                // line 3
+              "a,男,1,2025-01-09,wide.png,centre,\"10, 20, 60, 65\",crop.bmp\n"  // line 4
+              "a,男,1,2025-01-09,wide.png,zoom,,bad-fit.bmp\n"                   // line 5: no such fit
+              "a,男,1,2025-01-09,wide.png,face,\"10,20,60\",bad-crop.bmp\n"      // line 6: three numbers
+              "a,男,1,2025-01-09,wide.png,,\"10,20,0,65\",empty-crop.bmp\n");    // line 7: no width
+    const QString outDir = dir.filePath(QStringLiteral("out"));
+    const RenderRun run = runRender({"--csv", list, "--out-dir", outDir});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList want = {
+        list + ":5: fit \"zoom\" is not face, centre or stretch",
+        list + ":6: crop \"10,20,60\" is not X,Y,W,H",
+        list + ":7: crop \"10,20,0,65\" is not X,Y,W,H",
+    };
+    ASSERT_EQ(run.errorLines.size(), want.size()) << run.errorLines.join('\n').toStdString();
+    for (int i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(run.errorLines[i].contains(want[i])) << run.errorLines[i].toStdString();
+    EXPECT_EQ(QDir(outDir).entryList(QDir::Files, QDir::Name), (QStringList{"crop.bmp", "face.bmp", "stretch.bmp"}));
+
+    const QByteArray automatic = oneCard({});
+    const QByteArray stretched = oneCard({"--fit", "stretch"});
+    const QByteArray cropped = oneCard({"--crop", "10,20,60,65"});
+    EXPECT_NE(stretched, automatic);
+    EXPECT_NE(cropped, automatic);
+    EXPECT_TRUE(readAll(outDir + "/face.bmp") == automatic);
+    EXPECT_TRUE(readAll(outDir + "/stretch.bmp") == stretched);
+    EXPECT_TRUE(readAll(outDir + "/crop.bmp") == cropped);
+}
+
+TEST(RenderFraming, RefusesBadFramingOptionsWithOneLine) {
+    QTemporaryDir dir;
+    const FramingPhotos photos = writeFramingPhotos(dir);
+    const QString out = dir.filePath(QStringLiteral("card.bmp"));
+    const QStringList card = {"--template", "1", "--name",  "a",         "--sex", "男",
+                              "--age",      "1", "--photo", photos.wide, "-o",    out};
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an unknown fit", card + QStringList{"--fit", "fill"}, "--fit \"fill\" is not face, centre or stretch"},
+        {"a fit in capitals", card + QStringList{"--fit", "Face"}, "--fit \"Face\" is not"},
+        {"three numbers", card + QStringList{"--crop", "1,2,3"}, "--crop \"1,2,3\" is not X,Y,W,H"},
+        {"a fraction", card + QStringList{"--crop", "0,0,60.5,65"}, "--crop \"0,0,60.5,65\" is not"},
+        {"a negative place", card + QStringList{"--crop", "-1,0,60,65"}, "--crop \"-1,0,60,65\" is not"},
+        {"no height", card + QStringList{"--crop", "0,0,60,0"}, "--crop \"0,0,60,0\" is not"},
+        {"a fit with a list",
+         {"--csv", dir.filePath("cards.csv"), "--out-dir", dir.path(), "--fit", "centre"},
+         "--fit cannot be used with --csv"},
+        {"show-framing with a list",
+         {"--csv", dir.filePath("cards.csv"), "--out-dir", dir.path(), "--show-framing"},
+         "--show-framing is for one card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderRun run = runRender(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        ASSERT_EQ(run.errorLines.size(), 1) << run.errorLines.join('\n').toStdString();
+        EXPECT_TRUE(run.errorLines[0].contains(QString::fromUtf8(c.message))) << run.errorLines[0].toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+}  // namespace

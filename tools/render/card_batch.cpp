@@ -26,11 +26,12 @@ namespace render {
 
 namespace {
 
-enum Column { Name, Sex, Age, Template, Photo, Date, File, ColumnCount };
+enum Column { Name, Sex, Age, Template, Photo, Date, File, Fit, Crop, ColumnCount };
 
 const std::array<QString, ColumnCount> kColumnNames = {
-    QStringLiteral("name"),  QStringLiteral("sex"),  QStringLiteral("age"),  QStringLiteral("template"),
-    QStringLiteral("photo"), QStringLiteral("date"), QStringLiteral("file"),
+    QStringLiteral("name"),     QStringLiteral("sex"),   QStringLiteral("age"),
+    QStringLiteral("template"), QStringLiteral("photo"), QStringLiteral("date"),
+    QStringLiteral("file"),     QStringLiteral("fit"),   QStringLiteral("crop"),
 };
 
 QString knownColumnsText() { return QStringList(kColumnNames.begin(), kColumnNames.end()).join(QStringLiteral(", ")); }
@@ -234,6 +235,16 @@ BatchResult renderBatch(const QString& csvPath, const BatchOptions& options, con
                 const auto date = parseDate(text);
                 if (!date) return QStringLiteral("date \"%1\" is not a YYYY-MM-DD date").arg(text);
                 job.date = *date;
+            }
+            if (const QString text = value(Fit); !text.trimmed().isEmpty()) {
+                const auto fit = parseFit(text);
+                if (!fit) return QStringLiteral("fit \"%1\" is not %2").arg(text, fitNamesText());
+                job.inputs.fit = *fit;
+            }
+            if (const QString text = value(Crop); !text.trimmed().isEmpty()) {
+                job.inputs.crop = parseCrop(text);
+                if (!job.inputs.crop)
+                    return QStringLiteral("crop \"%1\" is not X,Y,W,H in whole pixels (W and H at least 1)").arg(text);
             }
             job.inputs.name = value(Name);
             job.inputs.age = value(Age);

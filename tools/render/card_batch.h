@@ -5,7 +5,8 @@
 // the list's order whatever order the cards are finished in.
 //
 // The first record names the columns, in any order, among name, sex, age,
-// template, photo, date and file (any case); a column may be left out:
+// template, photo, date, file, fit and crop (any case); a column may be left
+// out:
 //   name, age   the texts as written (default empty)
 //   sex         one of the sex list's items (default "男", the window's first)
 //   template    1 to 4 (default 1)
@@ -15,6 +16,11 @@
 //   file        the output name inside DIR, a plain name without "/"; ".png"
 //               gives PNG, ".jpg" JPEG, anything else BMP (default card-NNNN.bmp, NNNN the
 //               data row's number); checked the same way without DIR
+//   fit         face, centre or stretch: how the photo fills its frame
+//               (default face)
+//   crop        X,Y,W,H in whole pixels of the upright photo: a hand framing,
+//               held inside the photo at the frame's proportions (default:
+//               the fit's own framing)
 // A header naming an unknown or repeated column stops the batch before any
 // card is made: a misspelt column would otherwise be silently ignored.
 #pragma once

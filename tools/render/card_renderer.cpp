@@ -30,7 +30,11 @@ const card::SheetGeometry& CardRenderer::defaultSheet() {
     return sheet;
 }
 
-CardRenderer::CardRenderer() = default;
+CardRenderer::CardRenderer() {
+    // Hand framings are given, and framings reported, in the photo's own
+    // pixels, so the photo is decoded whole rather than for the largest card.
+    document_.setFullSizePhoto(true);
+}
 
 QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& sheet) {
     if (isPdfPath(job.outputPath)) {
@@ -56,6 +60,15 @@ QString CardRenderer::problem(const CardJob& job) const {
     return {};
 }
 
+void CardRenderer::prepare(const CardJob& job) {
+    document_.setInputs(job.inputs);
+    document_.setDate(job.date);
+    document_.loadPhotoNow();  // the renderer waits for its photo
+    // A different photo drops the hand framing, as in the window; the job's
+    // framing belongs to the job's photo.
+    document_.setCrop(job.inputs.crop);
+}
+
 QString CardRenderer::compose(const CardJob& job) {
     if (job.scale < 1 || job.scale > card::kLargestCardScale)
         return QStringLiteral("scale must be 1 to %1").arg(card::kLargestCardScale);
@@ -64,9 +77,7 @@ QString CardRenderer::compose(const CardJob& job) {
             .arg(job.scale)
             .arg(card::kCardWidth)
             .arg(card::kCardHeight);
-    document_.setInputs(job.inputs);
-    document_.setDate(job.date);
-    document_.loadPhotoNow();  // the renderer waits for its photo
+    prepare(job);
     lastScale_ = job.scale;
     document_.card(job.scale);
     return problem(job);
@@ -80,8 +91,7 @@ QString CardRenderer::write(const CardJob& job) {
 }
 
 QString CardRenderer::composePrinted(const CardJob& job, card::PrintedCard& printed) {
-    document_.setInputs(job.inputs);
-    document_.setDate(job.date);
+    prepare(job);
     printed = card::printedCard(document_);
     return problem(job);
 }

@@ -35,6 +35,8 @@ public:
 
     // The card document the jobs are made in, one after another: a photo
     // named again is not decoded again (for tests and the benchmark).
+    // Its photo is decoded at full size: framing() and a job's crop are in
+    // the upright photo's own pixels.
     card::CardDocument& document() { return document_; }
     // The card the last render made.
     const QImage& card() { return document_.card(lastScale_); }
@@ -42,6 +44,8 @@ public:
     static const card::SheetGeometry& defaultSheet();
 
 private:
+    // The job's inputs, date and photo (with its hand framing) in the document.
+    void prepare(const CardJob& job);
     QString problem(const CardJob& job) const;
 
     card::CardDocument document_;

@@ -32,7 +32,8 @@ constexpr int kExitUsage = 2;   // the command line itself is wrong
 const char16_t kHelp[] =
     uR"(Usage:
   tessivanev-render --template N --name TEXT --sex TEXT --age TEXT
-                    [--photo PATH] [--date YYYY-MM-DD] [--scale S] -o FILE
+                    [--photo PATH [--fit F] [--crop X,Y,W,H]]
+                    [--date YYYY-MM-DD] [--scale S] [--show-framing] -o FILE
   tessivanev-render --template N ... -o FILE.pdf [--paper P] [--card-mm WxH]
   tessivanev-render --csv FILE [--out-dir DIR] [--pdf FILE] [--paper P]
                     [--card-mm WxH] [--jobs N]
@@ -48,9 +49,25 @@ One card:
   --age TEXT         the age, written as given (may be empty)
   --photo PATH       a BMP, JPEG, GIF, PNG, WebP, HEIF, HEIC, AVIF, icon,
                      cursor or PCX picture, shown upright by its EXIF
-                     orientation and squeezed into the %6 photo frame;
-                     without it the carried placeholder photo is used.
-                     A named photo must load.
+                     orientation and framed in the %6 photo frame
+                     (--fit); without it the carried placeholder photo is
+                     used, drawn as always. A named photo must load.
+  --fit F            how the photo fills its frame: face (the default) crops
+                     it at the frame's proportions around the largest face
+                     found, or as centre does when there is none; centre
+                     takes the largest crop, centred across and a third of
+                     the way down; stretch squeezes the whole photo in
+  --crop X,Y,W,H     a hand framing, as made in the window: the part of the
+                     upright photo shown, in its whole pixels (left, top,
+                     width, height); held inside the photo at the frame's
+                     proportions. Ignored by --fit stretch, which shows
+                     the whole photo.
+  --show-framing     print one line to standard output once the card is
+                     written: "framing: crop X Y W H face X Y W H" (or
+                     "face none": none found, or not looked for by centre
+                     and stretch), the crop shown and the face chosen, in
+                     the upright photo's whole pixels; the crop is the whole
+                     photo for stretch. Nothing is printed without --photo.
   --date YYYY-MM-DD  the issue date written on the card (default: today)
   --scale S          1 (the default) to %9: the card drawn S times as large,
                      every picture, text and frame at S times its place and
@@ -74,6 +91,8 @@ A list of cards:
                                   PNG, .jpg or .jpeg JPEG, .bmp or no
                                   extension BMP (default: card-NNNN.bmp,
                                   NNNN the data row's number)
+                       fit        face, centre or stretch (default face)
+                       crop       X,Y,W,H, as --crop (default: none)
                      Fields may be quoted with "..." ("" for a quote inside).
   --out-dir DIR      folder for the cards (made when missing)
   --pdf FILE         also, or instead, lay every card out in one PDF, in
@@ -85,7 +104,7 @@ A list of cards:
                      one card was made.
   --jobs N           make N cards at once (default: one per available core)
   A bad row (a field beyond the named columns, a template other than 1 to %3,
-  a sex or date not as above, a photo that does not load, an output name used
+  a sex, date, fit or crop not as above, a photo that does not load, an output name used
   before or with another extension) is reported as FILE:LINE: reason and skipped; the other rows are
   still made. An unknown or repeated column name in the first line stops
   the list before any card is made. On a terminal a progress bar is shown;
@@ -169,6 +188,7 @@ private:
 struct Arguments {
     std::map<QString, QString> values;  // option name without dashes → value
     bool help = false;
+    bool showFraming = false;  // --show-framing
 };
 
 // Splits "--name value", "--name=value" and "-o value". Returns the problem, if any.
@@ -177,11 +197,15 @@ QString parseArguments(const QStringList& args, Arguments& parsed) {
         QStringLiteral("template"), QStringLiteral("name"),  QStringLiteral("sex"),    QStringLiteral("age"),
         QStringLiteral("photo"),    QStringLiteral("date"),  QStringLiteral("output"), QStringLiteral("csv"),
         QStringLiteral("out-dir"),  QStringLiteral("scale"), QStringLiteral("pdf"),    QStringLiteral("paper"),
-        QStringLiteral("card-mm"),  QStringLiteral("jobs")};
+        QStringLiteral("card-mm"),  QStringLiteral("jobs"),  QStringLiteral("fit"),    QStringLiteral("crop")};
     for (int i = 1; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
             parsed.help = true;
+            continue;
+        }
+        if (arg == QStringLiteral("--show-framing")) {
+            parsed.showFraming = true;
             continue;
         }
         QString name;
@@ -256,6 +280,21 @@ std::optional<card::SheetGeometry> sheetOf(const Arguments& args) {
     return sheet;
 }
 
+// The --show-framing line: the crop shown and the face chosen, in the
+// upright photo's whole pixels. Nothing for the carried placeholder photo,
+// which is never framed.
+void printFraming(const card::CardDocument& document) {
+    const std::optional<card::PhotoFraming> framing = document.framing();
+    if (!framing) return;
+    const auto box = [](const QRect& r) {
+        return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    const QString face = framing->face ? box(*framing->face) : QStringLiteral("none");
+    const QString line = QStringLiteral("framing: crop %1 face %2\n")
+                             .arg(box(card::wholePixels(document.photoSize(), framing->crop)), face);
+    std::fputs(line.toUtf8().constData(), stdout);
+}
+
 int renderOne(const Arguments& args) {
     const auto get = [&](const char* name) { return args.values.at(QString::fromLatin1(name)); };
     for (const char* required : {"template", "name", "sex", "age", "output"}) {
@@ -290,6 +329,22 @@ int renderOne(const Arguments& args) {
     if (args.values.count(QStringLiteral("photo"))) {
         if (const QString photo = card::trimPhotoPath(get("photo")); !photo.isEmpty())
             job.inputs.photoPath = QFileInfo(photo).absoluteFilePath();
+    }
+    if (args.values.count(QStringLiteral("fit"))) {
+        const auto fit = render::parseFit(get("fit"));
+        if (!fit) {
+            printError(QStringLiteral("--fit \"%1\" is not %2").arg(get("fit"), render::fitNamesText()));
+            return kExitUsage;
+        }
+        job.inputs.fit = *fit;
+    }
+    if (args.values.count(QStringLiteral("crop"))) {
+        job.inputs.crop = render::parseCrop(get("crop"));
+        if (!job.inputs.crop) {
+            printError(
+                QStringLiteral("--crop \"%1\" is not X,Y,W,H in whole pixels (W and H at least 1)").arg(get("crop")));
+            return kExitUsage;
+        }
     }
     job.outputPath = get("output");
     if (job.outputPath.isEmpty()) {
@@ -340,6 +395,7 @@ int renderOne(const Arguments& args) {
         return kExitFailed;
     }
     files::syncFolder(QFileInfo(job.outputPath).absolutePath());
+    if (args.showFraming) printFraming(renderer.document());
     return kExitOk;
 }
 
@@ -383,7 +439,11 @@ int renderList(const Arguments& args) {
         printError(QStringLiteral("--scale cannot be used with --csv (a list is made at 1x)"));
         return kExitUsage;
     }
-    for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output"}) {
+    if (args.showFraming) {
+        printError(QStringLiteral("--show-framing is for one card, not --csv"));
+        return kExitUsage;
+    }
+    for (const char* single : {"template", "name", "sex", "age", "photo", "date", "output", "fit", "crop"}) {
         if (args.values.count(QString::fromLatin1(single))) {
             printError(QStringLiteral("--%1 cannot be used with --csv (give it as a column)")
                            .arg(QString::fromLatin1(single)));
