@@ -393,7 +393,12 @@ std::optional<PhotoFraming> CardDocument::framing() const {
 
 QSize CardDocument::photoSize() const { return impl_->photoShown() ? impl_->shown->picture.size() : QSize(); }
 
-void CardDocument::setFullSizePhoto(bool full) { impl_->fullSize = full; }
+void CardDocument::setFullSizePhoto(bool full) {
+    if (impl_->fullSize == full) return;
+    impl_->fullSize = full;
+    // A photo already decoded at the other size is decoded again.
+    if (!impl_->file.isEmpty()) impl_->request = ++impl_->lastRequest;
+}
 
 ComposeResult CardDocument::result() const { return impl_->result; }
 

@@ -92,8 +92,8 @@ public:
     std::optional<PhotoFraming> framing() const;
     // The size of the decoded photo: the pixels framing() counts in.
     QSize photoSize() const;
-    // Decode the photo at its full size (the renderer, whose framings are
-    // given and reported in the photo's own pixels), not for the largest card.
+    // Decode the photo at its full size (the renderer, where a framing is
+    // given or reported in the photo's own pixels), not for the largest card.
     void setFullSizePhoto(bool full);
 
     // A fixed date for the card, or nothing for the clock's date.

@@ -30,11 +30,7 @@ const card::SheetGeometry& CardRenderer::defaultSheet() {
     return sheet;
 }
 
-CardRenderer::CardRenderer() {
-    // Hand framings are given, and framings reported, in the photo's own
-    // pixels, so the photo is decoded whole rather than for the largest card.
-    document_.setFullSizePhoto(true);
-}
+CardRenderer::CardRenderer() = default;
 
 QString CardRenderer::render(const CardJob& job, const card::SheetGeometry& sheet) {
     if (isPdfPath(job.outputPath)) {
@@ -61,6 +57,10 @@ QString CardRenderer::problem(const CardJob& job) const {
 }
 
 void CardRenderer::prepare(const CardJob& job) {
+    // A hand framing is given, and a reported framing counted, in the photo's
+    // own pixels: such a card's photo is decoded whole. Any other card's is
+    // decoded as the window decodes it, so both make the same card.
+    document_.setFullSizePhoto(framingReported_ || job.inputs.crop.has_value());
     document_.setInputs(job.inputs);
     document_.setDate(job.date);
     document_.loadPhotoNow();  // the renderer waits for its photo

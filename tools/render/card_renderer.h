@@ -24,6 +24,9 @@ public:
     // `sheet`'s paper, at its card size.
     QString render(const CardJob& job, const card::SheetGeometry& sheet = defaultSheet());
 
+    // The framing will be reported in the photo's own pixels (--show-framing).
+    void reportFraming() { framingReported_ = true; }
+
     // render() in its two steps: compose() the job's card (its problem, if
     // any), then write() it to the job's image file.
     QString compose(const CardJob& job);
@@ -49,6 +52,7 @@ private:
     QString problem(const CardJob& job) const;
 
     card::CardDocument document_;
+    bool framingReported_ = false;
     int lastScale_ = 1;
 };
 

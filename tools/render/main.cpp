@@ -390,6 +390,7 @@ int renderOne(const Arguments& args) {
     }
 
     render::CardRenderer renderer;
+    if (args.showFraming) renderer.reportFraming();
     if (const QString problem = renderer.render(job, *sheet); !problem.isEmpty()) {
         printError(problem);
         return kExitFailed;
