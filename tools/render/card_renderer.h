@@ -4,11 +4,22 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "card/card_document.h"
 #include "card/card_sheet.h"
 #include "card_job.h"
 
 namespace render {
+
+// A card's framing and the size of the photo it counts in.
+struct PhotoPixelsFraming {
+    card::PhotoFraming framing;
+    QSize photo;
+};
+
+// Whether the job's card shows a hand framing (a crop, and a fit that uses it).
+bool hasHandFraming(const CardJob& job);
 
 class CardRenderer {
 public:
@@ -35,9 +46,15 @@ public:
 
     // The card document the jobs are made in, one after another: a photo
     // named again is not decoded again (for tests and the benchmark).
-    // Its photo is decoded at full size: framing() and a job's crop are in
-    // the upright photo's own pixels.
+    // A job with a hand framing has its photo decoded at full size, so that
+    // its crop is in the upright photo's own pixels; any other is decoded as
+    // the window decodes it.
     card::CardDocument& document() { return document_; }
+
+    // The framing of the last job's card (this job's) in the upright photo's
+    // own pixels, decoding the whole photo again when the card's photo was
+    // decoded for the card. Nothing for the carried placeholder photo.
+    std::optional<PhotoPixelsFraming> framing(const CardJob& job);
     // The card the last render made.
     const QImage& card() { return document_.card(lastScale_); }
 
@@ -49,6 +66,7 @@ private:
     QString problem(const CardJob& job) const;
 
     card::CardDocument document_;
+    bool fullSize_ = false;  // the document decodes photos at full size
     int lastScale_ = 1;
 };
 
