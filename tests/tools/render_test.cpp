@@ -529,18 +529,22 @@ namespace {
 struct FramingPhotos {
     QString wide;  // 300 x 200
     QString tall;  // 100 x 400
+    QString big;   // 1500 x 1000: decoded smaller for the card, unless framed by hand
 };
 
 FramingPhotos writeFramingPhotos(const QTemporaryDir& dir) {
     const auto write = [&](const char* name, int width, int height) {
         QImage image(width, height, QImage::Format_RGB32);
+        // A smooth ramp with fine detail over it, which a decode at another
+        // size draws differently.
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, (x * 7 + y * 13) % 2 * 255));
         const QString path = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(image.save(path));
         return path;
     };
-    return {write("wide.png", 300, 200), write("tall.png", 100, 400)};
+    return {write("wide.png", 300, 200), write("tall.png", 100, 400), write("big.jpg", 1500, 1000)};
 }
 
 TEST(RenderFraming, ShowFramingReportsTheCropOfEachFitAndAHandCrop) {
@@ -626,22 +630,24 @@ TEST(RenderFraming, CsvFitAndCropColumnsMakeTheOneCardCommandsCards) {
         const QString out = dir.filePath(QStringLiteral("one.bmp"));
         QFile::remove(out);
         const RenderRun run = runRender(QStringList{"--template", "1", "--name", "a", "--sex", "男", "--age", "1",
-                                                    "--photo", photos.wide, "--date", "2025-01-09", "-o", out} +
+                                                    "--photo", photos.big, "--date", "2025-01-09", "-o", out} +
                                         options);
         EXPECT_EQ(run.exitCode, 0) << run.errorLines.join('\n').toStdString();
         return readAll(out);
     };
+    // The hand framing first: the one worker then decodes the same photo
+    // whole for it, and for the card for the next row as the window does.
     const QString list = dir.filePath(QStringLiteral("cards.csv"));
     writeText(list,
               "name,sex,age,date,photo,FIT,crop,file\n"
-              "a,男,1,2025-01-09,wide.png,,,face.bmp\n"                          // line 2: the default fit
-              "a,男,1,2025-01-09,wide.png,stretch,,stretch.bmp\n"                // line 3
-              "a,男,1,2025-01-09,wide.png,centre,\"10, 20, 60, 65\",crop.bmp\n"  // line 4
-              "a,男,1,2025-01-09,wide.png,zoom,,bad-fit.bmp\n"                   // line 5: no such fit
-              "a,男,1,2025-01-09,wide.png,face,\"10,20,60\",bad-crop.bmp\n"      // line 6: three numbers
-              "a,男,1,2025-01-09,wide.png,,\"10,20,0,65\",empty-crop.bmp\n");    // line 7: no width
+              "a,男,1,2025-01-09,big.jpg,centre,\"10, 20, 60, 65\",crop.bmp\n"  // line 2
+              "a,男,1,2025-01-09,big.jpg,,,face.bmp\n"                          // line 3: the default fit
+              "a,男,1,2025-01-09,big.jpg,stretch,,stretch.bmp\n"                // line 4
+              "a,男,1,2025-01-09,wide.png,zoom,,bad-fit.bmp\n"                  // line 5: no such fit
+              "a,男,1,2025-01-09,wide.png,face,\"10,20,60\",bad-crop.bmp\n"     // line 6: three numbers
+              "a,男,1,2025-01-09,wide.png,,\"10,20,0,65\",empty-crop.bmp\n");   // line 7: no width
     const QString outDir = dir.filePath(QStringLiteral("out"));
-    const RenderRun run = runRender({"--csv", list, "--out-dir", outDir});
+    const RenderRun run = runRender({"--csv", list, "--out-dir", outDir, "--jobs", "1"});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList want = {
         list + ":5: fit \"zoom\" is not face, centre or stretch",
@@ -659,6 +665,9 @@ TEST(RenderFraming, CsvFitAndCropColumnsMakeTheOneCardCommandsCards) {
     EXPECT_NE(stretched, automatic);
     EXPECT_NE(cropped, automatic);
     EXPECT_TRUE(readAll(outDir + "/face.bmp") == automatic);
+    // Without a hand framing the card is the window's.
+    EXPECT_TRUE(automatic == windowCard(1, QStringLiteral("a"), QStringLiteral("男"), QStringLiteral("1"), photos.big,
+                                        {2025, 1, 9}));
     EXPECT_TRUE(readAll(outDir + "/stretch.bmp") == stretched);
     EXPECT_TRUE(readAll(outDir + "/crop.bmp") == cropped);
 }

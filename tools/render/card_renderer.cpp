@@ -23,6 +23,10 @@ QString written(const QString& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+bool hasHandFraming(const CardJob& job) {
+    return job.inputs.crop.has_value() && job.inputs.fit != card::PhotoFit::Stretch;
+}
+
 bool isPdfPath(const QString& path) { return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive); }
 
 const card::SheetGeometry& CardRenderer::defaultSheet() {
@@ -57,16 +61,38 @@ QString CardRenderer::problem(const CardJob& job) const {
 }
 
 void CardRenderer::prepare(const CardJob& job) {
-    // A hand framing is given, and a reported framing counted, in the photo's
-    // own pixels: such a card's photo is decoded whole. Any other card's is
-    // decoded as the window decodes it, so both make the same card.
-    document_.setFullSizePhoto(framingReported_ || job.inputs.crop.has_value());
+    // A hand framing is given in the photo's own pixels, so its photo is
+    // decoded whole. Without one the photo is decoded as the window decodes
+    // it, for the largest card, and the card is the window's exactly.
+    if (const bool fullSize = hasHandFraming(job); fullSize != fullSize_) {
+        fullSize_ = fullSize;
+        document_.setFullSizePhoto(fullSize);
+        // The decode made for the other size is not reused.
+        document_.setPhotoText(QString());
+        document_.loadPhotoNow();
+    }
     document_.setInputs(job.inputs);
     document_.setDate(job.date);
     document_.loadPhotoNow();  // the renderer waits for its photo
     // A different photo drops the hand framing, as in the window; the job's
     // framing belongs to the job's photo.
     document_.setCrop(job.inputs.crop);
+}
+
+std::optional<PhotoPixelsFraming> CardRenderer::framing(const CardJob& job) {
+    if (hasHandFraming(job) == fullSize_ && fullSize_) {
+        if (const auto shown = document_.framing()) return PhotoPixelsFraming{*shown, document_.photoSize()};
+        return std::nullopt;
+    }
+    // The card's photo was decoded for the card: the same framing is found
+    // again on the whole photo.
+    card::CardDocument whole;
+    whole.setFullSizePhoto(true);
+    whole.setInputs(job.inputs);
+    whole.loadPhotoNow();
+    whole.setCrop(job.inputs.crop);
+    if (const auto shown = whole.framing()) return PhotoPixelsFraming{*shown, whole.photoSize()};
+    return std::nullopt;
 }
 
 QString CardRenderer::compose(const CardJob& job) {

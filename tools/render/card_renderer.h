@@ -4,11 +4,22 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "card/card_document.h"
 #include "card/card_sheet.h"
 #include "card_job.h"
 
 namespace render {
+
+// A card's framing and the size of the photo it counts in.
+struct PhotoPixelsFraming {
+    card::PhotoFraming framing;
+    QSize photo;
+};
+
+// Whether the job's card shows a hand framing (a crop, and a fit that uses it).
+bool hasHandFraming(const CardJob& job);
 
 class CardRenderer {
 public:
@@ -24,9 +35,6 @@ public:
     // `sheet`'s paper, at its card size.
     QString render(const CardJob& job, const card::SheetGeometry& sheet = defaultSheet());
 
-    // The framing will be reported in the photo's own pixels (--show-framing).
-    void reportFraming() { framingReported_ = true; }
-
     // render() in its two steps: compose() the job's card (its problem, if
     // any), then write() it to the job's image file.
     QString compose(const CardJob& job);
@@ -38,9 +46,15 @@ public:
 
     // The card document the jobs are made in, one after another: a photo
     // named again is not decoded again (for tests and the benchmark).
-    // Its photo is decoded at full size: framing() and a job's crop are in
-    // the upright photo's own pixels.
+    // A job with a hand framing has its photo decoded at full size, so that
+    // its crop is in the upright photo's own pixels; any other is decoded as
+    // the window decodes it.
     card::CardDocument& document() { return document_; }
+
+    // The framing of the last job's card (this job's) in the upright photo's
+    // own pixels, decoding the whole photo again when the card's photo was
+    // decoded for the card. Nothing for the carried placeholder photo.
+    std::optional<PhotoPixelsFraming> framing(const CardJob& job);
     // The card the last render made.
     const QImage& card() { return document_.card(lastScale_); }
 
@@ -52,7 +66,7 @@ private:
     QString problem(const CardJob& job) const;
 
     card::CardDocument document_;
-    bool framingReported_ = false;
+    bool fullSize_ = false;  // the document decodes photos at full size
     int lastScale_ = 1;
 };
 

@@ -283,15 +283,15 @@ std::optional<card::SheetGeometry> sheetOf(const Arguments& args) {
 // The --show-framing line: the crop shown and the face chosen, in the
 // upright photo's whole pixels. Nothing for the carried placeholder photo,
 // which is never framed.
-void printFraming(const card::CardDocument& document) {
-    const std::optional<card::PhotoFraming> framing = document.framing();
+void printFraming(render::CardRenderer& renderer, const render::CardJob& job) {
+    const std::optional<render::PhotoPixelsFraming> framing = renderer.framing(job);
     if (!framing) return;
     const auto box = [](const QRect& r) {
         return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
-    const QString face = framing->face ? box(*framing->face) : QStringLiteral("none");
+    const QString face = framing->framing.face ? box(*framing->framing.face) : QStringLiteral("none");
     const QString line = QStringLiteral("framing: crop %1 face %2\n")
-                             .arg(box(card::wholePixels(document.photoSize(), framing->crop)), face);
+                             .arg(box(card::wholePixels(framing->photo, framing->framing.crop)), face);
     std::fputs(line.toUtf8().constData(), stdout);
 }
 
@@ -390,13 +390,12 @@ int renderOne(const Arguments& args) {
     }
 
     render::CardRenderer renderer;
-    if (args.showFraming) renderer.reportFraming();
     if (const QString problem = renderer.render(job, *sheet); !problem.isEmpty()) {
         printError(problem);
         return kExitFailed;
     }
     files::syncFolder(QFileInfo(job.outputPath).absolutePath());
-    if (args.showFraming) printFraming(renderer.document());
+    if (args.showFraming) printFraming(renderer, job);
     return kExitOk;
 }
 
