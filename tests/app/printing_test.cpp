@@ -64,7 +64,7 @@ TEST_F(PrintingTest, ExportPdfWritesTheWindowsCardOnceOrAsAFullSheet) {
             asked = request;
             return path;
         });
-        app::setPrintChoiceQuestion([choice](QWidget*) { return std::optional(choice); });
+        app::setPrintChoiceQuestion([chosen = choice](QWidget*) { return std::optional(chosen); });
         chooseFromMenu(QStringLiteral("导出 PDF…"));
         EXPECT_EQ(asked.kind, files::DialogKind::Save);
         ASSERT_EQ(asked.nameFilters.size(), 1);
