@@ -259,6 +259,27 @@ BENCHMARK(copyLargestCard)
     ->DenseRange(0, 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One step of placing the photo by hand, as the window takes it: a drag step
+// (the photo moved a pixel in its frame) or a wheel notch (zoomed around the
+// frame's centre, in and out in turn), then the 1x card composed again from
+// the kept decode. The yardstick is the default-photo keystroke above.
+void handFramingStep(benchmark::State& state) {
+    const bool zoom = state.range(0) != 0;
+    state.SetLabel(zoom ? "zoom step, 24MP baseline" : "drag step, 24MP baseline");
+    Window window;
+    window.redraw(QString::fromStdString(bench::benchJpeg(6000, 4000, bench::JpegMode::Baseline, 0)), 0);
+    card::CardDocument& document = window.document();
+    document.zoomPhoto(QPointF(card::kPhotoArea.center()), 2.0);  // room to move in
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (zoom) document.zoomPhoto(QPointF(card::kPhotoArea.center()), (step & 1) != 0 ? 1.2 : 1.0 / 1.2);
+        else document.panPhoto(QPointF((step & 1) != 0 ? 1.0 : -1.0, 0.0));
+        benchmark::DoNotOptimize(document.card(1).constBits());
+    }
+}
+BENCHMARK(handFramingStep)->Name("hand framing step")->DenseRange(0, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Template 1 to 4; 0 stands for the default photo.
 void loadCarriedPicture(benchmark::State& state) {
     const int number = int(state.range(0));
