@@ -9,12 +9,16 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
 
 #include "app/controls.h"
+#include "app/draw_panel.h"
 #include "app/handlers.h"
 #include "app_testing.h"
 #include "card/card_composer.h"
-#include "app/draw_panel.h"
+#include "card/card_layout.h"
 #include "support/x_server.h"
 
 namespace {
@@ -102,6 +106,79 @@ TEST(DenseScreen, TheRealWindowAtScaleTwoShowsTheRenderersTwoXCard) {
     ASSERT_FALSE(screen.isNull()) << "the screen could not be read";
     if (QDate::currentDate() != renderedOn) GTEST_SKIP() << "the date changed while the test ran";
     EXPECT_GE(at.x(), 0) << "the 2x card is nowhere on the screen, pixel for pixel";
+}
+
+// At a fractional scale (150 %) the screen's card is a clean rendering of the
+// card at that size: compared with the renderer's 3x card reduced by an
+// averaging filter, every stroke of its texts is there (no ink pixel of the
+// reduced card is left light on the screen).
+TEST(DenseScreen, AtOneAndAHalfTheScreensCardKeepsEveryStroke) {
+    if (!support::XServer::available()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    support::XServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("1280x1024")));
+    QProcessEnvironment env = server.environment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+
+    QTemporaryDir folder;
+    const QString largeFile = folder.filePath(QStringLiteral("card@3x.png"));
+    QProcess render;
+    render.start(QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render"),
+                 {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--name"),
+                  QStringLiteral("tessi.cn"), QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"),
+                  QString(), QStringLiteral("--scale"), QStringLiteral("3"), QStringLiteral("-o"), largeFile});
+    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+    const QImage expected = QImage(largeFile)
+                                .convertToFormat(QImage::Format_RGB32)
+                                .scaled(600, 420, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TESS_BINARY_DIR "/app/tessivanev"), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const QString window = server.waitForWindow(QStringLiteral("^Tessivanev1\\.0$"), 20000);
+    QThread::msleep(1000);  // painting may follow the mapping by a moment
+    const QImage screen = window.isEmpty() ? QImage() : server.screenshot();
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_FALSE(window.isEmpty()) << "the window never appeared";
+    ASSERT_FALSE(screen.isNull()) << "the screen could not be read";
+
+    // Where the card lies: the place whose pixels differ least from the
+    // reduced card, sampled on a grid.
+    const auto difference = [&](QPoint at, int step) {
+        qint64 sum = 0;
+        for (int y = 0; y < expected.height(); y += step)
+            for (int x = 0; x < expected.width(); x += step) {
+                const QRgb a = screen.pixel(at.x() + x, at.y() + y), b = expected.pixel(x, y);
+                sum += std::abs(qGray(a) - qGray(b));
+            }
+        return sum;
+    };
+    QPoint at(-1, -1);
+    qint64 best = -1;
+    for (int y = 0; y + expected.height() <= screen.height(); ++y)
+        for (int x = 0; x + expected.width() <= screen.width(); ++x)
+            if (const qint64 d = difference({x, y}, 23); best < 0 || d < best) {
+                best = d;
+                at = {x, y};
+            }
+    ASSERT_GE(at.x(), 0);
+    // The texts' blanks: every pixel the reduced card inks darkly is dark on
+    // the screen too, where a dropped stroke would leave it light.
+    const QRect blanks[] = {card::kNameBlank, card::kNameInSentenceBlank, card::kSexBlank, card::kAgeBlank,
+                            card::kYearBlank, card::kMonthBlank,          card::kDayBlank};
+    int ink = 0, lost = 0;
+    for (const QRect& blank : blanks) {
+        const QRect shown(blank.topLeft() * 1.5, blank.size() * 1.5);
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x) {
+                if (qGray(expected.pixel(x, y)) >= 128) continue;
+                ++ink;
+                if (qGray(screen.pixel(at.x() + x, at.y() + y)) > 190) ++lost;
+            }
+    }
+    EXPECT_GT(ink, 100) << "the texts were not found";
+    EXPECT_EQ(lost, 0) << "of " << ink << " ink pixels, " << lost << " are light on the screen";
 }
 
 }  // namespace
