@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/error_box.h"
+#include "app/error_box.h"
 
 namespace app {
 
@@ -37,6 +37,7 @@ QString runtimeErrorMessage(int code, const QString& text) {
 
 void reportRuntimeError(int code, const QString& text) {
     raiseSuppression();  // for good: no handler runs from here on
+    installErrorBox();
     files::showErrorBox({nullptr, QStringLiteral("错误"), runtimeErrorMessage(code, text)});
     if (qApp != nullptr) {
         for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -1,5 +1,7 @@
 #include "app/start.h"
 
+#include "app/error_box.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -49,6 +51,7 @@ StartOptions readCommandLine(const QStringList& arguments, const QString& startF
 }
 
 Window* launchMainWindow(const StartOptions& options) {
+    installErrorBox();  // the file work's failures are shown in the window's box
     std::unique_ptr<Window> built = buildWindow(mainWindowDescription());
     if (!built) {
         reportRuntimeError(0, QStringLiteral("载入启动窗口失败"));

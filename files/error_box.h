@@ -1,8 +1,9 @@
-// The tool's error box: a modal message box with the critical icon and one OK
-// button. The file work shows its failures in it over the main window, and
-// the run-time error report shows its message in it with no owner. There is
-// one box for both, replaceable so tests can read the text without anyone
-// clicking OK.
+// How the file work reports a failure: an error message for the window's
+// error box (app/error_box.h, installed at start-up), over the main window;
+// the run-time error report shows its message the same way, with no owner.
+// There is one box for both, replaceable so tests can read the text without
+// anyone clicking OK. Until a box is installed the message goes to standard
+// error.
 #pragma once
 
 #include <QString>
@@ -20,8 +21,7 @@ struct ErrorMessage {
 
 using ErrorBox = std::function<void(const ErrorMessage&)>;
 
-// Shows the message and returns when the user has closed the box. Without an
-// application the text goes to standard error instead.
+// Shows the message and returns when the user has closed the box.
 void showErrorBox(const ErrorMessage& message);
 
 // The file work's form: owned by `owner` and titled with its window's title.
@@ -29,5 +29,11 @@ void showErrorBox(QWidget* owner, const QString& text);
 
 // Replaces the box; an empty function puts the default back.
 void setErrorBox(ErrorBox box);
+
+// The box shown when none is set; an empty function puts standard error back.
+void setDefaultErrorBox(ErrorBox box);
+
+// Writes the message's text to standard error, one line.
+void writeErrorToStandardError(const ErrorMessage& message);
 
 }  // namespace files
