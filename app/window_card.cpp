@@ -30,7 +30,7 @@ void waitForPhoto() {
 }
 
 WindowCard::WindowCard(QWidget& window, DrawPanel& visible, DrawPanel& twin, QLineEdit& photoBox)
-    : QObject(&window), visible_(&visible), twin_(&twin), photoBox_(&photoBox) {
+    : QObject(&window), visible_(&visible), twin_(&twin), photoBox_(&photoBox), canvasObject_(&visible) {
     current() = this;
     connect(&watcher_, &QFutureWatcherBase::finished, this, &WindowCard::decodeEnded);
     visible.installEventFilter(this);
@@ -48,7 +48,8 @@ void WindowCard::setFit(card::PhotoFit fit) {
 }
 
 bool WindowCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != visible_) return false;
+    // Compared as objects: a canvas being destroyed is no longer a DrawPanel.
+    if (watched != canvasObject_) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

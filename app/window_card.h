@@ -82,6 +82,7 @@ private:
     QPointer<DrawPanel> visible_;
     QPointer<DrawPanel> twin_;
     QPointer<QLineEdit> photoBox_;
+    const QObject* canvasObject_;  // `画板1` as the object its events come from
     QString photoBoxTip_;  // the box's own tooltip, shown while nothing is wrong
     QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
     bool twinPending_ = false;
