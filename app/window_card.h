@@ -83,7 +83,7 @@ private:
     QPointer<DrawPanel> twin_;
     QPointer<QLineEdit> photoBox_;
     const QObject* canvasObject_;  // `画板1` as the object its events come from
-    QString photoBoxTip_;  // the box's own tooltip, shown while nothing is wrong
+    QString photoBoxTip_;          // the box's own tooltip, shown while nothing is wrong
     QFutureWatcher<std::shared_ptr<const card::PhotoDecode>> watcher_;
     bool twinPending_ = false;
     std::optional<QPointF> photoHeldAt_;  // where the last step of a photo drag was

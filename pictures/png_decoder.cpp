@@ -46,7 +46,7 @@ constexpr FailureCode kTooLarge{FailureKind::TooLarge, "png: larger than the pix
 constexpr FailureCode kTruncated{FailureKind::Truncated, "png: data end early"};
 constexpr FailureCode kRejected{FailureKind::Malformed, "png: rejected by the PNG library"};
 constexpr FailureCode kUnexpectedSize{FailureKind::Malformed, "png: the library's output size is not the header's"};
-// The PNG specification (11.2.2, IHDR) defines compression method 0 and
+// A PNG header (IHDR) may name compression method 0 and
 // filter method 0 only, and interlace methods 0 and 1; a file naming another
 // is not a PNG a reader may guess at.
 constexpr FailureCode kCompressionMethod{FailureKind::Malformed, "png: the header's compression method is not 0"};
