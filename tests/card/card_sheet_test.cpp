@@ -14,8 +14,8 @@
 #include "card/card_layout.h"
 #include "card/card_sheet.h"
 #include "card/card_templates.h"
-#include "card/text_fit.h"
 #include "card/surface.h"
+#include "card/text_fit.h"
 #include "support/application.h"
 #include "support/pdf_tools.h"
 
