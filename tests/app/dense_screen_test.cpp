@@ -64,6 +64,18 @@ QPoint findExactly(const QImage& screen, const QImage& card) {
     return {-1, -1};
 }
 
+// The renderer's card of the window's starting texts and choices at
+// `scale`, written to `file`; empty on success, else the renderer's words.
+QString renderStartingCard(int scale, const QString& file) {
+    QProcess render;
+    render.start(QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render"),
+                 {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--name"),
+                  QStringLiteral("tessi.cn"), QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"),
+                  QString(), QStringLiteral("--scale"), QString::number(scale), QStringLiteral("-o"), file});
+    if (render.waitForFinished(60000) && render.exitCode() == 0) return {};
+    return QString::fromLocal8Bit(render.readAllStandardError()) + QStringLiteral(" (the renderer failed)");
+}
+
 TEST(DenseScreen, TheRealWindowAtScaleTwoShowsTheRenderersTwoXCard) {
     if (!support::XServer::available()) GTEST_SKIP() << "needs Xvfb and xdotool";
     support::XServer server;
@@ -75,12 +87,7 @@ TEST(DenseScreen, TheRealWindowAtScaleTwoShowsTheRenderersTwoXCard) {
     // The first card the window shows: its starting texts and choices.
     QTemporaryDir folder;
     const QString expectedFile = folder.filePath(QStringLiteral("card@2x.png"));
-    QProcess render;
-    render.start(QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render"),
-                 {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--name"),
-                  QStringLiteral("tessi.cn"), QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"),
-                  QString(), QStringLiteral("--scale"), QStringLiteral("2"), QStringLiteral("-o"), expectedFile});
-    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+    ASSERT_EQ(renderStartingCard(2, expectedFile), QString());
     const QDate renderedOn = QDate::currentDate();
     const QImage expected = QImage(expectedFile).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(expected.size(), QSize(800, 560));
@@ -121,12 +128,7 @@ TEST(DenseScreen, AtOneAndAHalfTheScreensCardKeepsEveryStroke) {
 
     QTemporaryDir folder;
     const QString largeFile = folder.filePath(QStringLiteral("card@3x.png"));
-    QProcess render;
-    render.start(QStringLiteral(TESS_BINARY_DIR "/tools/render/tessivanev-render"),
-                 {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--name"),
-                  QStringLiteral("tessi.cn"), QStringLiteral("--sex"), QStringLiteral("男"), QStringLiteral("--age"),
-                  QString(), QStringLiteral("--scale"), QStringLiteral("3"), QStringLiteral("-o"), largeFile});
-    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+    ASSERT_EQ(renderStartingCard(3, largeFile), QString());
     const QImage expected = QImage(largeFile)
                                 .convertToFormat(QImage::Format_RGB32)
                                 .scaled(600, 420, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
